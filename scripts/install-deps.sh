@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs exactly the Debian 12 packages the project builds, runs and tests with.
+# Idempotent: packages already present are left alone and nothing is downloaded.
+set -euo pipefail
+
+packages=(
+    build-essential cmake ninja-build pkg-config
+    qt6-base-dev libgl-dev            # Qt 6 Widgets, Network, Test
+    unixodbc unixodbc-dev tdsodbc     # ODBC driver manager and the FreeTDS driver
+    libsqlite3-dev                    # the TDS test server's data
+    clang libclang-rt-14-dev          # fuzz targets (libFuzzer) and sanitizers
+    xvfb xauth                        # the demo run without a display
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -q
+$sudo apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// What the "MSSQL" page of the connection dialog holds.
+struct MssqlPageInputs
+{
+    QString server;
+    bool customPort = false;
+    QString portText = QStringLiteral("1433");   // the port box's displayed text
+    bool windowsAuthentication = false;
+    QString user;
+    QString password;
+    QString database;
+
+    bool operator==(const MssqlPageInputs &) const = default;
+};
+
+// The parameter list "OK" connects with.
+[[nodiscard]] QStringList BuildConnectionParams(const MssqlPageInputs &inputs,
+                                                const QString &applicationName);
+
+// The parameter list the database list connects with: the server square-bracketed
+// with a custom port, database always master.
+[[nodiscard]] QStringList BuildListingParams(const MssqlPageInputs &inputs,
+                                             const QString &applicationName);
+
+struct ReadBackResult
+{
+    MssqlPageInputs inputs;
+    QString memoText;          // the "Other" page: the list, one parameter per line
+    bool databaseFixed = false; // the database box shows the fixed database, disabled
+};
+
+// Reads a connection string back into the page. connectionParams is the dialog
+// connection's list: when empty it is filled from connectionString. current holds
+// the page as it is (fields not mentioned keep their values; the port keeps its
+// value when the string's port does not convert).
+[[nodiscard]] ReadBackResult ReadConnectionParams(QStringList &connectionParams,
+                                                  const QString &connectionString,
+                                                  const QString &fixedDatabase,
+                                                  const MssqlPageInputs &current);

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+// One connection to SQL Server, described by an ordered parameter list
+// ("key=value" lines). Never prompts. Every failure throws DatabaseError.
+class Connection
+{
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    // The parameter list. Changing it takes effect at the next connect().
+    [[nodiscard]] const QStringList &params() const;
+    void setParams(const QStringList &params);
+
+    // The one-line form: setting it replaces every parameter.
+    void setConnectionString(const QString &text);
+    [[nodiscard]] QString connectionString() const;
+
+    // Seconds to wait for the server to answer the login (15 unless changed).
+    void setLoginTimeout(int seconds);
+
+    void connect();      // does nothing when already connected
+    void disconnect();   // does nothing when not connected
+    [[nodiscard]] bool connected() const;
+
+    // For Query: the ODBC connection handle (SQLHDBC), connecting first if needed,
+    // and the report that the link was found broken (08S01 and friends).
+    void *odbcHandle();
+    void markLost();
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};

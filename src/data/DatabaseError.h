@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <exception>
+
+// The one exception type of the data layer. message() is what a person reads
+// ("Login failed for user 'sa'."); sqlState() and nativeError() are for code.
+class DatabaseError : public std::exception
+{
+public:
+    explicit DatabaseError(QString message, QString sqlState = {}, int nativeError = 0);
+
+    [[nodiscard]] const QString &message() const { return m_message; }
+    [[nodiscard]] const QString &sqlState() const { return m_sqlState; }
+    [[nodiscard]] int nativeError() const { return m_nativeError; }
+    [[nodiscard]] const char *what() const noexcept override { return m_what.constData(); }
+
+private:
+    QString m_message;
+    QString m_sqlState;
+    int m_nativeError = 0;
+    QByteArray m_what;
+};

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+
+class Connection;
+
+enum class ColumnType { Integer, Decimal, Float, Text, Other };
+
+struct QueryColumn
+{
+    QString name;
+    ColumnType type = ColumnType::Other;
+    int scale = 0;   // decimals of a Decimal column
+};
+
+// SQL held as lines. open() runs the lines joined by CR LF as one batch, fetches
+// every row into memory and frees the statement, so several queries can be open
+// on one connection. Values: Integer as qlonglong, Decimal as the exact QString
+// the server sent ("-123.45"), Float as double, Text as QString, NULL as a null
+// QVariant. Failures throw DatabaseError.
+class Query : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Query(Connection &connection, QObject *parent = nullptr);
+    ~Query() override;
+
+    [[nodiscard]] const QStringList &sql() const;
+    void clearSql();
+    void addLine(const QString &line);
+    void setLine(int index, const QString &line);
+    [[nodiscard]] QString sqlText() const;   // the lines joined by CR LF
+
+    void open();    // connects when needed; throws on failure and stays closed
+    void close();
+    [[nodiscard]] bool isOpen() const;
+
+    [[nodiscard]] const QList<QueryColumn> &columns() const;
+    [[nodiscard]] int columnIndex(const QString &name) const;   // -1 when absent
+    [[nodiscard]] int rowCount() const;
+    [[nodiscard]] QVariant value(int row, int column) const;
+
+    // The current record: the first row after open, -1 when there is none.
+    [[nodiscard]] int currentRow() const;
+    void setCurrentRow(int row);
+
+    // Field of the current record. Throws DatabaseError naming the field when the
+    // query is closed, has no such column or no current record.
+    [[nodiscard]] QVariant fieldValue(const QString &name) const;
+    [[nodiscard]] QString fieldAsText(const QString &name) const;
+
+    // How a person reads a value: NULL empty, Decimal exactly as sent, Float as
+    // an amount without binary noise.
+    [[nodiscard]] static QString displayText(const QVariant &value, ColumnType type);
+
+signals:
+    void aboutToChange();   // before open/close replaces the rows
+    void changed();         // after open/close
+    void currentRowChanged(int row);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};

@@ -1,0 +1,11 @@
+#include "TformMain.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    TformMain formMain;
+    formMain.show();
+    return app.exec();
+}

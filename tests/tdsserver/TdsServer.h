@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+struct sqlite3;
+
+// A SQL Server stand-in for tests, benchmarks and the demo: speaks TDS 7.4 on
+// 127.0.0.1 to the FreeTDS ODBC driver and answers the statements the program
+// sends from SQLite data. Runs on threads of its own, so a test may block in an
+// ODBC call on its own thread while the server answers. All members thread-safe.
+namespace tds {
+
+enum class DatabaseState { Online, Offline, Restoring, Recovering, Suspect };
+
+// What a login asked for, as the server received it.
+struct LoginRecord
+{
+    QString user;
+    QString application;
+    QString database;     // as requested (empty when the client named none)
+    bool integrated = false;
+    bool succeeded = false;
+};
+
+struct Faults
+{
+    int closeAfterRows = -1;   // drop the connection after sending N rows of a result
+    int loginDelayMs = 0;      // wait before answering a login
+    int batchDelayMs = 0;      // wait before answering a batch
+    bool refuseLogins = false; // answer every login with 18456
+};
+
+// The schema of a user database (SQLite), created by addDatabase():
+//   Client(dclink INTEGER, account TEXT, name TEXT)
+//   Vendor(dclink INTEGER, account TEXT, name TEXT)
+//   PostAR(AutoIdx INTEGER PRIMARY KEY, cAllocs TEXT, ...)
+//   Allocs(module TEXT, dclink INTEGER, iFromRecID INTEGER, iToRecID INTEGER,
+//          fAmount REAL, fAmountForeign REAL)   -- behind dbo._efnAllocsARAP
+// A script may drop any of them to make a statement fail (e.g. error 208).
+class TdsServer
+{
+public:
+    TdsServer();
+    ~TdsServer();   // stops
+
+    // Listens on 127.0.0.1; port 0 picks a free one. Returns the port.
+    quint16 start(quint16 port = 0);
+    void stop();    // stops listening and drops every connection
+    [[nodiscard]] quint16 port() const;
+
+    void addLogin(const QString &user, const QString &password,
+                  const QString &defaultDatabase = QStringLiteral("master"));
+
+    // A user database with the schema above, then the SQLite script run on it.
+    void addDatabase(const QString &name, const QString &script = {},
+                     DatabaseState state = DatabaseState::Online);
+    void setDatabaseState(const QString &name, DatabaseState state);
+    void exec(const QString &database, const QString &script);
+    [[nodiscard]] sqlite3 *sqliteHandle(const QString &database);   // for bulk building
+
+    void setFaults(const Faults &faults);
+
+    // The statement log.
+    [[nodiscard]] QList<LoginRecord> logins() const;
+    [[nodiscard]] QStringList batches() const;   // each batch's exact text
+    void clearLog();
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace tds
