@@ -1,1 +1,11 @@
-// placeholder: implemented by its issue
+#include "DatabaseError.h"
+
+#include <utility>
+
+DatabaseError::DatabaseError(QString message, QString sqlState, int nativeError)
+    : m_message(std::move(message))
+    , m_sqlState(std::move(sqlState))
+    , m_nativeError(nativeError)
+    , m_what(m_message.toUtf8())
+{
+}
