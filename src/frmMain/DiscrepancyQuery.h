@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class Query;
+
+// The discrepancy query: a 30-line template whose first two lines carry the
+// account key and the module.
+namespace DiscrepancyQuery {
+
+// The template as stored with the window, line by line, whitespace included.
+[[nodiscard]] const QStringList &templateLines();
+
+// "GO": closes q, puts the current account's dclink of lookup and the module
+// into lines 1 and 2 of q, and opens q. Throws DatabaseError when there is no
+// current account or its key is not an integer, and whatever opening q throws.
+void run(Query &q, const Query &lookup, const QString &module);
+
+} // namespace DiscrepancyQuery
