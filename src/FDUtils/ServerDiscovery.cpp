@@ -1,1 +1,179 @@
-// placeholder: implemented by its issue
+#include "ServerDiscovery.h"
+
+#include <QDeadlineTimer>
+#include <QNetworkDatagram>
+#include <QNetworkInterface>
+#include <QSet>
+#include <QStringDecoder>
+#include <QUdpSocket>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace ServerDiscovery {
+
+namespace {
+
+constexpr char requestBroadcast = 0x02;
+constexpr char requestUnicast = 0x03;
+constexpr char replyType = 0x05;
+constexpr qsizetype replyHeaderSize = 3;   // 05, text length (16 bits, little-endian)
+
+// The reply text is single-byte text in the server's code page: UTF-8 when it
+// decodes cleanly (ASCII always does), Latin-1 otherwise.
+QString decodeText(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8(bytes);
+    return utf8.hasError() ? QString::fromLatin1(bytes) : text;
+}
+
+// A host or instance name we can put after "SERVER=": not empty, no backslash,
+// no control characters (a line break would split the list's item).
+bool isPlainName(QStringView name)
+{
+    if (name.isEmpty())
+        return false;
+    for (QChar c : name) {
+        if (c < QChar(0x20) || c == QChar(0x7F) || c == u'\\')
+            return false;
+    }
+    return true;
+}
+
+// "HOST" for the default instance, "HOST\INSTANCE" otherwise; empty when
+// either name is missing or unusable.
+QString listedName(QStringView server, QStringView instance)
+{
+    if (!isPlainName(server) || !isPlainName(instance))
+        return {};
+    if (instance.compare(u"MSSQLSERVER", Qt::CaseInsensitive) == 0)
+        return server.toString();
+    return server.toString() + u'\\' + instance.toString();
+}
+
+// Instances are runs of "name;value;" pairs, each closed by an empty name
+// (";;" after the last value). Anything else makes the whole text invalid.
+QStringList parseText(QStringView text)
+{
+    QStringList names;
+    qsizetype pos = 0;
+    while (pos < text.size()) {
+        QStringView server;
+        QStringView instance;
+        for (;;) {
+            const qsizetype keyEnd = text.indexOf(u';', pos);
+            if (keyEnd < 0)
+                return {};
+            const QStringView key = text.sliced(pos, keyEnd - pos);
+            pos = keyEnd + 1;
+            if (key.isEmpty())
+                break;
+            const qsizetype valueEnd = text.indexOf(u';', pos);
+            if (valueEnd < 0)
+                return {};
+            const QStringView value = text.sliced(pos, valueEnd - pos);
+            pos = valueEnd + 1;
+            if (key.compare(u"ServerName", Qt::CaseInsensitive) == 0)
+                server = value;
+            else if (key.compare(u"InstanceName", Qt::CaseInsensitive) == 0)
+                instance = value;
+        }
+        const QString name = listedName(server, instance);
+        if (name.isEmpty())
+            return {};
+        names.append(name);
+    }
+    return names;
+}
+
+QString targetText(const Target &target)
+{
+    return target.address.toString() + u':' + QString::number(target.port);
+}
+
+} // namespace
+
+QList<Target> defaultTargets()
+{
+    QList<Target> targets{{QHostAddress(QHostAddress::LocalHost), 1434, false}};
+    const auto wanted = QNetworkInterface::IsUp | QNetworkInterface::IsRunning
+                        | QNetworkInterface::CanBroadcast;
+    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface &interface : interfaces) {
+        if ((interface.flags() & wanted) != wanted
+            || interface.flags().testFlag(QNetworkInterface::IsLoopBack))
+            continue;
+        const QList<QNetworkAddressEntry> entries = interface.addressEntries();
+        for (const QNetworkAddressEntry &entry : entries) {
+            const QHostAddress broadcast = entry.broadcast();
+            if (entry.ip().protocol() != QAbstractSocket::IPv4Protocol
+                || broadcast.isNull())
+                continue;
+            const bool known = std::any_of(targets.cbegin(), targets.cend(),
+                                           [&](const Target &t) {
+                                               return t.address == broadcast;
+                                           });
+            if (!known)
+                targets.append({broadcast, 1434, true});
+        }
+    }
+    return targets;
+}
+
+QStringList parseReply(const QByteArray &datagram)
+{
+    if (datagram.size() < replyHeaderSize || datagram.at(0) != replyType)
+        return {};
+    const qsizetype length = qsizetype(uchar(datagram.at(1)))
+                             | qsizetype(uchar(datagram.at(2))) << 8;
+    if (length != datagram.size() - replyHeaderSize)
+        return {};
+    return parseText(decodeText(datagram.sliced(replyHeaderSize)));
+}
+
+} // namespace ServerDiscovery
+
+void ListSQLServers(QStringList &names, const QList<ServerDiscovery::Target> &targets,
+                    int waitMs)
+{
+    using namespace ServerDiscovery;
+    names.clear();
+
+    QUdpSocket socket;
+    if (!socket.bind(QHostAddress(QHostAddress::AnyIPv4), 0)) {
+        throw std::runtime_error(
+            QStringLiteral("Cannot open a UDP socket for server discovery: %1")
+                .arg(socket.errorString()).toStdString());
+    }
+    for (const Target &target : targets) {
+        const QByteArray request(1, target.broadcast ? requestBroadcast : requestUnicast);
+        if (socket.writeDatagram(request, target.address, target.port) != request.size()) {
+            throw std::runtime_error(
+                QStringLiteral("Cannot send the server discovery request to %1: %2")
+                    .arg(targetText(target), socket.errorString()).toStdString());
+        }
+    }
+
+    QSet<QString> listed;
+    const QDeadlineTimer deadline(waitMs);
+    for (;;) {
+        while (socket.hasPendingDatagrams()) {
+            const QStringList found = parseReply(socket.receiveDatagram().data());
+            for (const QString &name : found) {
+                if (!listed.contains(name.toCaseFolded())) {
+                    listed.insert(name.toCaseFolded());
+                    names.append(name);
+                }
+            }
+        }
+        if (deadline.hasExpired())
+            break;
+        if (!socket.waitForReadyRead(int(deadline.remainingTime()))
+            && socket.error() != QAbstractSocket::SocketTimeoutError) {
+            throw std::runtime_error(
+                QStringLiteral("Server discovery failed while waiting for replies: %1")
+                    .arg(socket.errorString()).toStdString());
+        }
+    }
+}

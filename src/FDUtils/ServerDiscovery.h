@@ -12,10 +12,16 @@ struct Target
 {
     QHostAddress address;
     quint16 port = 1434;
+    bool broadcast = false;   // asks with 02 (broadcast) instead of 03 (one host)
 };
 
+// How long ListSQLServers listens by default. Hosts without a matching instance
+// stay silent, so the whole wait is always spent; two seconds leaves a browser
+// service on the local network ample time and keeps a double-click bearable.
+inline constexpr int defaultWaitMs = 2000;
+
 // The targets the program asks: 127.0.0.1 and every IPv4 broadcast address of
-// the machine's interfaces, port 1434.
+// the machine's interfaces that are up, port 1434.
 [[nodiscard]] QList<Target> defaultTargets();
 
 // Instance names ("HOST" or "HOST\INSTANCE") in one SSRP reply datagram; a
@@ -30,4 +36,4 @@ struct Target
 void ListSQLServers(QStringList &names,
                     const QList<ServerDiscovery::Target> &targets
                     = ServerDiscovery::defaultTargets(),
-                    int waitMs = 2000);
+                    int waitMs = ServerDiscovery::defaultWaitMs);
