@@ -5,19 +5,37 @@
 
 // A connection parameter list is an ordered list of "key=value" lines. Its
 // one-line form, the connection string, travels between the dialog and the
-// main window.
+// main window. Keys compare without regard to case.
 namespace ConnectionString {
 
-// One pair per distinct key (first occurrence), empty values and keys left out,
-// values with special characters braced, joined by ";", trimmed.
+// One pair per distinct key (its first occurrence), pairs whose value or key is
+// empty left out, joined by ";", trimmed. A value that contains one of
+// ! ( ) * , ; = ? @ [ ] { } is enclosed in braces, as Part 2.1 says.
+// Refined so that accept() gives back every value exactly:
+// - a value with a double quote or with blanks at either end is braced too;
+// - a value that already begins with "{" and ends with "}" (or is in double
+//   quotes) is braced again rather than left as it is;
+// - a value whose braces do not pair up is written in double quotes, each
+//   double quote doubled, since in braces its "}" would end the value early;
+// - a line whose key could not be read back as written (a key holding ";", "{"
+//   or a double quote, or blanks at either end) is left out.
 [[nodiscard]] QString produce(const QStringList &params);
 
-// Cut at ";" outside quotes and (nested) braces, each piece trimmed and split
-// at its first "=" (no "=" means the value of Database), one enclosing pair of
-// braces or double quotes removed from the value.
+// Cut at ";" outside double quotes and (nested) braces, empty pieces skipped,
+// each piece trimmed and split at its first "=" (no "=" means the value of
+// Database), one enclosing pair of braces or double quotes removed from the
+// value (inside double quotes a doubled double quote stands for one).
 [[nodiscard]] QStringList accept(const QString &text);
 
-// The value of the last line whose key equals key (case-insensitive); empty if none.
+// The value of the first line whose key equals key (case-insensitive); empty if
+// none. The first line is the one produce() keeps.
 [[nodiscard]] QString paramValue(const QStringList &params, const QString &key);
+
+// The key of a line: the text before its first "="; empty when it has none
+// (such a line counts for nothing).
+[[nodiscard]] QString lineKey(const QString &line);
+
+// The value of a line: the text after its first "=" (empty if none).
+[[nodiscard]] QString lineValue(const QString &line);
 
 } // namespace ConnectionString

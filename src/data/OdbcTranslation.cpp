@@ -1,1 +1,241 @@
-// placeholder: implemented by its issue
+#include "OdbcTranslation.h"
+
+#include "ConnectionString.h"
+#include "DatabaseError.h"
+
+#include <QList>
+
+namespace OdbcTranslation {
+
+namespace {
+
+enum class Escaping { Microsoft, Common };
+
+struct Attribute
+{
+    QString keyword;
+    QString value;
+    QString what;   // how the error message names the field, e.g. "password"
+};
+
+[[noreturn]] void refuse(const QString &message)
+{
+    throw DatabaseError(message);
+}
+
+// Microsoft's drivers (and the Windows driver manager): braces, "}" doubled.
+QString escapeMicrosoft(const QString &value)
+{
+    QString inner = value;
+    inner.replace(u'}', QStringLiteral("}}"));
+    return u'{' + inner + u'}';
+}
+
+// What FreeTDS and unixODBC (which both read the whole string) read alike:
+// unbraced up to the next ";", or braced with no "}" inside.
+QString escapeCommon(const Attribute &attribute, const QString &driverName)
+{
+    const QString &value = attribute.value;
+    if (!value.contains(u';') && !value.startsWith(u'{'))
+        return value;
+    if (!value.contains(u'}'))
+        return u'{' + value + u'}';
+    refuse(QStringLiteral("The %1 cannot be passed safely to the ODBC driver \"%2\": a value "
+                          "that holds \"}\" may not also hold \";\" or begin with \"{\".")
+               .arg(attribute.what, driverName));
+}
+
+QString assemble(const QList<Attribute> &attributes, Escaping escaping, const QString &driverName)
+{
+    QString text;
+    for (const Attribute &attribute : attributes) {
+        if (attribute.value.contains(QChar(u'\0'))) {
+            refuse(QStringLiteral("The %1 contains a NUL character, which cannot be passed "
+                                  "to the ODBC driver.")
+                       .arg(attribute.what));
+        }
+        text += attribute.keyword + u'=';
+        text += escaping == Escaping::Microsoft ? escapeMicrosoft(attribute.value)
+                                                : escapeCommon(attribute, driverName);
+        text += u';';
+    }
+    return text;
+}
+
+bool isYes(const QString &value)
+{
+    const QString v = value.trimmed();
+    return v.compare(u"yes", Qt::CaseInsensitive) == 0
+        || v.compare(u"true", Qt::CaseInsensitive) == 0;
+}
+
+struct ServerAddress
+{
+    QString host;   // may hold "\INSTANCE"
+    QString port;   // decimal, empty when none was given
+};
+
+ServerAddress parseServer(const QString &server)
+{
+    QString text = server.trimmed();
+    if (text.size() >= 2 && text.front() == u'[' && text.back() == u']')
+        text = text.mid(1, text.size() - 2).trimmed();   // the listing form
+
+    ServerAddress address;
+    const qsizetype comma = text.indexOf(u',');
+    if (comma < 0) {
+        address.host = text;
+        return address;
+    }
+    address.host = text.left(comma).trimmed();
+    const QString portText = text.mid(comma + 1).trimmed();
+    bool ok = false;
+    const int port = portText.toInt(&ok, 10);
+    bool digitsOnly = !portText.isEmpty();
+    for (const QChar c : portText)
+        digitsOnly = digitsOnly && c >= u'0' && c <= u'9';
+    if (!ok || !digitsOnly || port < 1 || port > 65535) {
+        refuse(QStringLiteral("The port \"%1\" given with the server is not a number from 1 "
+                              "to 65535.")
+                   .arg(portText));
+    }
+    address.port = QString::number(port);
+    return address;
+}
+
+QString mssqlConnectionString(const QStringList &params, const Driver &driver)
+{
+    using ConnectionString::paramValue;
+    const bool freeTds = driver.kind == DriverKind::FreeTds;
+    const ServerAddress address = parseServer(paramValue(params, QStringLiteral("SERVER")));
+
+    QList<Attribute> attributes;
+    attributes.append({QStringLiteral("DRIVER"), driver.name, QStringLiteral("driver name")});
+    if (freeTds) {
+        if (address.host.isEmpty())
+            refuse(QStringLiteral("No server name is given."));
+        const qsizetype backslash = address.host.indexOf(u'\\');
+        if (address.port.isEmpty()) {
+            attributes.append({QStringLiteral("Server"), address.host,
+                               QStringLiteral("server name")});
+            if (backslash < 0)   // FreeTDS dials no host without a port
+                attributes.append({QStringLiteral("Port"), QStringLiteral("1433"), {}});
+        } else {
+            // An explicit port wins over a named instance.
+            const QString host = backslash < 0 ? address.host : address.host.left(backslash);
+            attributes.append({QStringLiteral("Server"), host, QStringLiteral("server name")});
+            attributes.append({QStringLiteral("Port"), address.port, {}});
+        }
+        // Without it FreeTDS may fall back to TDS 5.0, which sends the password in clear.
+        attributes.append({QStringLiteral("TDS_Version"), QStringLiteral("7.4"), {}});
+        attributes.append({QStringLiteral("ClientCharset"), QStringLiteral("UTF-8"), {}});
+    } else {
+        const QString server = address.port.isEmpty() ? address.host
+                                                      : address.host + u',' + address.port;
+        attributes.append({QStringLiteral("Server"), server, QStringLiteral("server name")});
+    }
+
+    if (isYes(paramValue(params, QStringLiteral("OSAuthent")))) {
+        attributes.append({QStringLiteral("Trusted_Connection"), QStringLiteral("Yes"), {}});
+    } else {
+        const QString user = paramValue(params, QStringLiteral("User_Name"));
+        const QString password = paramValue(params, QStringLiteral("Password"));
+        // With no user name FreeTDS would silently try Kerberos instead.
+        if (freeTds && user.isEmpty())
+            refuse(QStringLiteral("SQL Server authentication needs a user name."));
+        if (!user.isEmpty())
+            attributes.append({QStringLiteral("UID"), user, QStringLiteral("user name")});
+        if (!password.isEmpty())
+            attributes.append({QStringLiteral("PWD"), password, QStringLiteral("password")});
+    }
+
+    const QString application = paramValue(params, QStringLiteral("ApplicationName"));
+    if (!application.isEmpty()) {
+        attributes.append({QStringLiteral("APP"), application,
+                           QStringLiteral("application name")});
+    }
+    const QString database = paramValue(params, QStringLiteral("DATABASE"));
+    if (!database.isEmpty())
+        attributes.append({QStringLiteral("Database"), database, QStringLiteral("database name")});
+    if (isYes(paramValue(params, QStringLiteral("MARS"))))
+        attributes.append({QStringLiteral("MARS_Connection"), QStringLiteral("Yes"), {}});
+
+    return assemble(attributes, freeTds ? Escaping::Common : Escaping::Microsoft, driver.name);
+}
+
+QString odbcPassThrough(const QStringList &params)
+{
+    using ConnectionString::paramValue;
+    const QString driverName = paramValue(params, QStringLiteral("ODBCDriver"));
+    const QString dataSource = paramValue(params, QStringLiteral("DataSource"));
+    if (driverName.isEmpty() && dataSource.isEmpty())
+        refuse(QStringLiteral("Neither an ODBC driver nor a data source is given."));
+
+    QList<Attribute> attributes;
+    if (!driverName.isEmpty())
+        attributes.append({QStringLiteral("DRIVER"), driverName, QStringLiteral("ODBC driver name")});
+    if (!dataSource.isEmpty())
+        attributes.append({QStringLiteral("DSN"), dataSource, QStringLiteral("data source name")});
+    const QString user = paramValue(params, QStringLiteral("User_Name"));
+    if (!user.isEmpty())
+        attributes.append({QStringLiteral("UID"), user, QStringLiteral("user name")});
+    const QString password = paramValue(params, QStringLiteral("Password"));
+    if (!password.isEmpty())
+        attributes.append({QStringLiteral("PWD"), password, QStringLiteral("password")});
+    const QString database = paramValue(params, QStringLiteral("Database"));
+    if (!database.isEmpty())
+        attributes.append({QStringLiteral("DATABASE"), database, QStringLiteral("database name")});
+
+    const QString shownName = driverName.isEmpty() ? dataSource : driverName;
+    QString text = assemble(attributes, Escaping::Common, shownName);
+
+    // Extra attributes typed on the "Other" page: passed as written, by intent.
+    const QString advanced = paramValue(params, QStringLiteral("ODBCAdvanced")).trimmed();
+    if (!advanced.isEmpty()) {
+        if (advanced.contains(QChar(u'\0')))
+            refuse(QStringLiteral("The extra ODBC attributes contain a NUL character."));
+        text += advanced;
+        if (!advanced.endsWith(u';'))
+            text += u';';
+    }
+    return text;
+}
+
+} // namespace
+
+Driver chooseSqlServerDriver(const QStringList &installedDrivers)
+{
+    for (const QString &wanted : {QStringLiteral("ODBC Driver 18 for SQL Server"),
+                                  QStringLiteral("ODBC Driver 17 for SQL Server")}) {
+        for (const QString &name : installedDrivers) {
+            if (name.trimmed().compare(wanted, Qt::CaseInsensitive) == 0)
+                return {name.trimmed(), DriverKind::Microsoft};
+        }
+    }
+    for (const QString &name : installedDrivers) {
+        if (name.trimmed().compare(u"FreeTDS", Qt::CaseInsensitive) == 0)
+            return {name.trimmed(), DriverKind::FreeTds};
+    }
+    for (const QString &name : installedDrivers) {
+        if (name.contains(u"FreeTDS", Qt::CaseInsensitive))
+            return {name.trimmed(), DriverKind::FreeTds};
+    }
+    throw DatabaseError(QStringLiteral(
+        "No SQL Server ODBC driver is installed: looked for \"ODBC Driver 18 for SQL Server\", "
+        "\"ODBC Driver 17 for SQL Server\" and FreeTDS."));
+}
+
+QString toOdbcConnectionString(const QStringList &params, const Driver &driver)
+{
+    const QString driverId = ConnectionString::paramValue(params, QStringLiteral("DriverID"));
+    if (driverId.trimmed().compare(u"MSSQL", Qt::CaseInsensitive) == 0)
+        return mssqlConnectionString(params, driver);
+    if (driverId.trimmed().compare(u"ODBC", Qt::CaseInsensitive) == 0)
+        return odbcPassThrough(params);
+    if (driverId.isEmpty())
+        throw DatabaseError(QStringLiteral("The connection parameters name no driver (DriverID)."));
+    throw DatabaseError(QStringLiteral("The driver \"%1\" is not supported; use MSSQL or ODBC.")
+                            .arg(driverId));
+}
+
+} // namespace OdbcTranslation
