@@ -1,1 +1,165 @@
-// placeholder: implemented by its issue
+#include "Query.h"
+
+#include "Batch.h"
+#include "Connection.h"
+#include "DatabaseError.h"
+#include "OdbcDiagnostics.h"
+#include "ValueText.h"
+
+struct Query::Private
+{
+    explicit Private(Connection &c) : connection(c) {}
+
+    Connection &connection;
+    QStringList sql;
+    bool open = false;
+    QList<QueryColumn> columns;
+    std::vector<QVariant> values;
+    int current = -1;
+
+    [[nodiscard]] int field(const QString &name) const
+    {
+        for (int i = 0; i < columns.size(); ++i) {
+            if (columns.at(i).name.compare(name, Qt::CaseInsensitive) == 0)
+                return i;
+        }
+        return -1;
+    }
+};
+
+Query::Query(Connection &connection, QObject *parent)
+    : QObject(parent)
+    , d(std::make_unique<Private>(connection))
+{
+}
+
+Query::~Query() = default;
+
+const QStringList &Query::sql() const
+{
+    return d->sql;
+}
+
+void Query::clearSql()
+{
+    d->sql.clear();
+}
+
+void Query::addLine(const QString &line)
+{
+    d->sql.append(line);
+}
+
+void Query::setLine(int index, const QString &line)
+{
+    if (index < 0 || index >= d->sql.size()) {
+        throw DatabaseError(QStringLiteral("SQL line %1 does not exist (the query has %2)")
+                                .arg(index)
+                                .arg(d->sql.size()));
+    }
+    d->sql[index] = line;
+}
+
+QString Query::sqlText() const
+{
+    return d->sql.join(QStringLiteral("\r\n"));
+}
+
+void Query::open()
+{
+    BatchResult result;
+    try {
+        result = Batch::run(static_cast<SQLHDBC>(d->connection.odbcHandle()), sqlText());
+    } catch (const DatabaseError &error) {
+        if (OdbcDiagnostics::isLinkLost(error.sqlState()))
+            d->connection.markLost();
+        close();
+        throw;
+    }
+    emit aboutToChange();
+    d->columns = std::move(result.columns);
+    d->values = std::move(result.values);
+    d->open = true;
+    d->current = rowCount() > 0 ? 0 : -1;
+    emit changed();
+    emit currentRowChanged(d->current);
+}
+
+void Query::close()
+{
+    if (!d->open)
+        return;
+    emit aboutToChange();
+    d->open = false;
+    d->columns.clear();
+    d->values = {};
+    d->current = -1;
+    emit changed();
+    emit currentRowChanged(d->current);
+}
+
+bool Query::isOpen() const
+{
+    return d->open;
+}
+
+const QList<QueryColumn> &Query::columns() const
+{
+    return d->columns;
+}
+
+int Query::columnIndex(const QString &name) const
+{
+    return d->field(name);
+}
+
+int Query::rowCount() const
+{
+    return d->columns.isEmpty() ? 0 : int(d->values.size() / size_t(d->columns.size()));
+}
+
+QVariant Query::value(int row, int column) const
+{
+    if (row < 0 || row >= rowCount() || column < 0 || column >= d->columns.size())
+        return {};
+    return d->values[size_t(row) * size_t(d->columns.size()) + size_t(column)];
+}
+
+int Query::currentRow() const
+{
+    return d->current;
+}
+
+void Query::setCurrentRow(int row)
+{
+    const int clamped = rowCount() == 0 ? -1 : std::clamp(row, 0, rowCount() - 1);
+    if (clamped == d->current)
+        return;
+    d->current = clamped;
+    emit currentRowChanged(d->current);
+}
+
+QVariant Query::fieldValue(const QString &name) const
+{
+    const int column = d->open ? d->field(name) : -1;
+    if (column < 0)
+        throw DatabaseError(QStringLiteral("Field '%1' not found").arg(name));
+    if (d->current < 0)
+        throw DatabaseError(QStringLiteral("Field '%1' has no current record").arg(name));
+    return value(d->current, column);
+}
+
+QString Query::fieldAsText(const QString &name) const
+{
+    const QVariant v = fieldValue(name);
+    return displayText(v, d->columns.at(d->field(name)).type);
+}
+
+QString Query::displayText(const QVariant &value, ColumnType type)
+{
+    if (value.isNull())
+        return {};
+    if (type == ColumnType::Float)
+        return ValueText::amount(value.toDouble());
+    return value.toString();
+}

@@ -1,1 +1,102 @@
-// placeholder: implemented by its issue
+#include "QueryModel.h"
+
+#include "Query.h"
+
+QueryModel::QueryModel(QObject *parent)
+    : QAbstractTableModel(parent)
+{
+}
+
+void QueryModel::setQuery(Query *query)
+{
+    if (query == m_query)
+        return;
+    beginResetModel();
+    if (m_query)
+        m_query->disconnect(this);
+    m_query = query;
+    if (m_query) {
+        connect(m_query, &Query::aboutToChange, this, &QueryModel::beginResetModel);
+        connect(m_query, &Query::changed, this, [this] {
+            remap();
+            endResetModel();
+        });
+        connect(m_query, &QObject::destroyed, this, [this] {
+            beginResetModel();
+            m_query = nullptr;
+            m_visible.clear();
+            endResetModel();
+        });
+    }
+    remap();
+    endResetModel();
+}
+
+Query *QueryModel::query() const
+{
+    return m_query;
+}
+
+void QueryModel::setVisibleColumns(const QStringList &names)
+{
+    beginResetModel();
+    m_visibleNames = names;
+    remap();
+    endResetModel();
+}
+
+void QueryModel::remap()
+{
+    m_visible.clear();
+    if (!m_query)
+        return;
+    if (m_visibleNames.isEmpty()) {
+        for (int i = 0; i < m_query->columns().size(); ++i)
+            m_visible.append(i);
+        return;
+    }
+    for (const QString &name : std::as_const(m_visibleNames)) {
+        const int column = m_query->columnIndex(name);
+        if (column >= 0)
+            m_visible.append(column);
+    }
+}
+
+int QueryModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() || !m_query ? 0 : m_query->rowCount();
+}
+
+int QueryModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_visible.size());
+}
+
+QVariant QueryModel::data(const QModelIndex &index, int role) const
+{
+    if (!m_query || !checkIndex(index, CheckIndexOption::IndexIsValid))
+        return {};
+    const int column = m_visible.at(index.column());
+    const ColumnType type = m_query->columns().at(column).type;
+    switch (role) {
+    case Qt::DisplayRole:
+        return Query::displayText(m_query->value(index.row(), column), type);
+    case Qt::TextAlignmentRole:
+        if (type == ColumnType::Integer || type == ColumnType::Decimal
+            || type == ColumnType::Float) {
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        }
+        return {};
+    default:
+        return {};
+    }
+}
+
+QVariant QueryModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole || orientation != Qt::Horizontal || !m_query
+        || section < 0 || section >= m_visible.size()) {
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+    return m_query->columns().at(m_visible.at(section)).name;
+}

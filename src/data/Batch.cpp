@@ -1,0 +1,141 @@
+#include "Batch.h"
+
+#include "ColumnBuffer.h"
+#include "OdbcDiagnostics.h"
+#include "OdbcHandle.h"
+
+#include <sqlext.h>
+
+#include <algorithm>
+
+namespace {
+
+// A block fetch fills about this much memory per round trip to the driver.
+constexpr SQLLEN blockBytes = 1 << 20;
+constexpr SQLLEN maxBlockRows = 1000;
+
+using Errors = QList<DiagnosticRecord>;
+
+bool linkLost(const Errors &errors)
+{
+    return std::any_of(errors.cbegin(), errors.cend(), [](const DiagnosticRecord &r) {
+        return OdbcDiagnostics::isLinkLost(r.sqlState);
+    });
+}
+
+// Adds the statement's diagnostics to errors; false when there were none.
+bool collect(SQLHSTMT stmt, Errors &errors)
+{
+    const Errors records = OdbcDiagnostics::read(SQL_HANDLE_STMT, stmt);
+    errors += records;
+    return !records.isEmpty();
+}
+
+void fetchBlocks(SQLHSTMT stmt, std::vector<ColumnBuffer> &buffers, BatchResult &result,
+                 Errors &errors)
+{
+    SQLLEN rowBytes = 0;
+    for (const ColumnBuffer &buffer : buffers)
+        rowBytes += buffer.rowBytes();
+    const SQLULEN rows = SQLULEN(std::clamp<SQLLEN>(blockBytes / rowBytes, 1, maxBlockRows));
+    SQLULEN fetched = 0;
+    std::vector<SQLUSMALLINT> status(rows);
+    SQLSetStmtAttr(stmt, SQL_ATTR_ROW_BIND_TYPE, SQLPOINTER(SQL_BIND_BY_COLUMN), 0);
+    SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, SQLPOINTER(rows), 0);
+    SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
+    SQLSetStmtAttr(stmt, SQL_ATTR_ROW_STATUS_PTR, status.data(), 0);
+    for (ColumnBuffer &buffer : buffers) {
+        if (!SQL_SUCCEEDED(buffer.bind(stmt, rows)))
+            collect(stmt, errors);
+    }
+    while (errors.isEmpty()) {
+        const SQLRETURN rc = SQLFetch(stmt);
+        if (rc == SQL_NO_DATA)
+            break;
+        if (!SQL_SUCCEEDED(rc)) {
+            collect(stmt, errors);
+            break;
+        }
+        for (SQLULEN row = 0; row < fetched; ++row) {
+            if (status[row] == SQL_ROW_ERROR && collect(stmt, errors))
+                break;
+            for (const ColumnBuffer &buffer : buffers)
+                result.values.push_back(buffer.boundValue(row));
+        }
+    }
+    SQLFreeStmt(stmt, SQL_UNBIND);
+    SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
+    SQLSetStmtAttr(stmt, SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
+    SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, SQLPOINTER(1), 0);
+}
+
+void fetchRows(SQLHSTMT stmt, const std::vector<ColumnBuffer> &buffers, BatchResult &result,
+               Errors &errors)
+{
+    for (;;) {
+        const SQLRETURN rc = SQLFetch(stmt);
+        if (rc == SQL_NO_DATA)
+            break;
+        if (!SQL_SUCCEEDED(rc)) {
+            collect(stmt, errors);
+            break;
+        }
+        for (const ColumnBuffer &buffer : buffers)
+            result.values.push_back(buffer.getData(stmt));
+    }
+}
+
+void fetchResult(SQLHSTMT stmt, SQLSMALLINT columnCount, BatchResult &result, Errors &errors)
+{
+    std::vector<ColumnBuffer> buffers;
+    buffers.reserve(size_t(columnCount));
+    for (SQLSMALLINT i = 1; i <= columnCount; ++i) {
+        buffers.emplace_back(stmt, SQLUSMALLINT(i));
+        result.columns.append(buffers.back().column());
+    }
+    const bool bindAll = std::none_of(buffers.cbegin(), buffers.cend(),
+                                      [](const ColumnBuffer &b) { return b.needsGetData(); });
+    if (bindAll)
+        fetchBlocks(stmt, buffers, result, errors);
+    else
+        fetchRows(stmt, buffers, result, errors);
+}
+
+} // namespace
+
+namespace Batch {
+
+BatchResult run(SQLHDBC dbc, const QString &sql)
+{
+    BatchResult result;
+    Errors errors;
+    {
+        const OdbcHandle stmt = OdbcHandle::allocate(SQL_HANDLE_STMT, dbc);
+        bool haveResult = false;
+        auto *text = const_cast<SQLWCHAR *>(reinterpret_cast<const SQLWCHAR *>(sql.utf16()));
+        SQLRETURN rc = SQLExecDirectW(stmt.get(), text, SQLINTEGER(sql.size()));
+        for (;;) {
+            if (rc == SQL_ERROR) {
+                if (!collect(stmt.get(), errors))
+                    break;
+            } else if (rc != SQL_NO_DATA && !haveResult) {
+                SQLSMALLINT columnCount = 0;
+                SQLNumResultCols(stmt.get(), &columnCount);
+                if (columnCount > 0) {
+                    haveResult = true;
+                    fetchResult(stmt.get(), columnCount, result, errors);
+                }
+            }
+            if (linkLost(errors) || rc == SQL_INVALID_HANDLE)
+                break;
+            rc = SQLMoreResults(stmt.get());
+            if (rc == SQL_NO_DATA)
+                break;
+        }
+    }
+    if (!errors.isEmpty())
+        throw OdbcDiagnostics::toError(errors, QStringLiteral("The statement failed"));
+    return result;
+}
+
+} // namespace Batch

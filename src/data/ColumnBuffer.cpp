@@ -1,0 +1,195 @@
+#include "ColumnBuffer.h"
+
+#include "DatabaseError.h"
+#include "OdbcDiagnostics.h"
+#include "ValueText.h"
+
+#include <sqlext.h>
+
+#include <cstring>
+
+namespace {
+
+// Longer text columns are read piecewise with SQLGetData.
+constexpr SQLLEN longestBoundText = 8000;
+constexpr SQLLEN getDataChunkChars = 4096;
+
+ColumnType columnType(SQLSMALLINT sqlType)
+{
+    switch (sqlType) {
+    case SQL_BIT:
+    case SQL_TINYINT:
+    case SQL_SMALLINT:
+    case SQL_INTEGER:
+    case SQL_BIGINT:
+        return ColumnType::Integer;
+    case SQL_NUMERIC:
+    case SQL_DECIMAL:
+        return ColumnType::Decimal;
+    case SQL_REAL:
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+        return ColumnType::Float;
+    case SQL_CHAR:
+    case SQL_VARCHAR:
+    case SQL_LONGVARCHAR:
+    case SQL_WCHAR:
+    case SQL_WVARCHAR:
+    case SQL_WLONGVARCHAR:
+        return ColumnType::Text;
+    default:
+        return ColumnType::Other;
+    }
+}
+
+QString wideText(const char *data, SQLLEN bytes)
+{
+    // Raw code units: no byte-order-mark handling, surrogate halves kept as sent.
+    return QString(reinterpret_cast<const QChar *>(data),
+                   qsizetype(bytes / qsizetype(sizeof(SQLWCHAR))));
+}
+
+[[noreturn]] void throwStatementError(SQLHSTMT stmt)
+{
+    throw OdbcDiagnostics::toError(OdbcDiagnostics::read(SQL_HANDLE_STMT, stmt),
+                                   QStringLiteral("Unable to read a value"));
+}
+
+} // namespace
+
+ColumnBuffer::ColumnBuffer(SQLHSTMT stmt, SQLUSMALLINT number)
+    : m_number(number)
+{
+    SQLWCHAR name[256] = {};
+    SQLSMALLINT nameLength = 0;
+    SQLSMALLINT sqlType = 0;
+    SQLULEN columnSize = 0;
+    SQLSMALLINT decimals = 0;
+    SQLSMALLINT nullable = 0;
+    if (!SQL_SUCCEEDED(SQLDescribeColW(stmt, number, name, SQLSMALLINT(std::size(name)),
+                                       &nameLength, &sqlType, &columnSize, &decimals,
+                                       &nullable))) {
+        throwStatementError(stmt);
+    }
+    SQLLEN displaySize = 0;
+    SQLColAttributeW(stmt, number, SQL_DESC_DISPLAY_SIZE, nullptr, 0, nullptr, &displaySize);
+
+    const qsizetype nameChars = std::min<qsizetype>(nameLength, std::size(name) - 1);
+    m_column.name = wideText(reinterpret_cast<const char *>(name),
+                             nameChars * qsizetype(sizeof(SQLWCHAR)));
+    m_column.type = columnType(sqlType);
+    switch (m_column.type) {
+    case ColumnType::Integer:
+        m_cType = SQL_C_SBIGINT;
+        m_elementBytes = sizeof(SQLBIGINT);
+        break;
+    case ColumnType::Float:
+        m_cType = SQL_C_DOUBLE;
+        m_elementBytes = sizeof(double);
+        break;
+    case ColumnType::Decimal:
+        m_column.scale = decimals;
+        m_cType = SQL_C_CHAR;
+        m_elementBytes = SQLLEN(columnSize) + 4;   // sign, zero, point, terminator
+        break;
+    case ColumnType::Text:
+    case ColumnType::Other:
+        m_cType = SQL_C_WCHAR;
+        if (displaySize > 0 && displaySize <= longestBoundText)
+            m_elementBytes = (displaySize + 1) * SQLLEN(sizeof(SQLWCHAR));
+        break;
+    }
+}
+
+SQLLEN ColumnBuffer::rowBytes() const
+{
+    return m_elementBytes + SQLLEN(sizeof(SQLLEN));
+}
+
+SQLRETURN ColumnBuffer::bind(SQLHSTMT stmt, SQLULEN rows)
+{
+    m_data.assign(size_t(m_elementBytes) * rows, 0);
+    m_indicators.assign(rows, 0);
+    return SQLBindCol(stmt, m_number, m_cType, m_data.data(), m_elementBytes,
+                      m_indicators.data());
+}
+
+QVariant ColumnBuffer::boundValue(SQLULEN row) const
+{
+    const SQLLEN length = m_indicators[row];
+    if (length == SQL_NULL_DATA)
+        return {};
+    const SQLLEN terminator = m_cType == SQL_C_WCHAR ? SQLLEN(sizeof(SQLWCHAR))
+                              : m_cType == SQL_C_CHAR ? 1 : 0;
+    if (length == SQL_NO_TOTAL || length > m_elementBytes - terminator) {
+        throw DatabaseError(
+            QStringLiteral("The value in column '%1' is longer than the server announced")
+                .arg(m_column.name));
+    }
+    return fromBytes(m_data.data() + size_t(m_elementBytes) * row, length);
+}
+
+QVariant ColumnBuffer::fromBytes(const char *data, SQLLEN length) const
+{
+    switch (m_column.type) {
+    case ColumnType::Integer: {
+        SQLBIGINT value = 0;
+        std::memcpy(&value, data, sizeof value);
+        return qlonglong(value);
+    }
+    case ColumnType::Float: {
+        double value = 0;
+        std::memcpy(&value, data, sizeof value);
+        return value;
+    }
+    case ColumnType::Decimal:
+        return ValueText::decimal(QByteArrayView(data, length));
+    case ColumnType::Text:
+    case ColumnType::Other:
+        break;
+    }
+    return wideText(data, length);
+}
+
+QVariant ColumnBuffer::getData(SQLHSTMT stmt) const
+{
+    if (m_cType == SQL_C_WCHAR) {
+        bool isNull = false;
+        QString text = wideData(stmt, &isNull);
+        return isNull ? QVariant() : QVariant(text);
+    }
+    char data[80] = {};
+    SQLLEN length = 0;
+    if (!SQL_SUCCEEDED(SQLGetData(stmt, m_number, m_cType, data, sizeof data, &length)))
+        throwStatementError(stmt);
+    if (length == SQL_NULL_DATA)
+        return {};
+    return fromBytes(data, m_cType == SQL_C_CHAR ? SQLLEN(std::strlen(data)) : length);
+}
+
+QString ColumnBuffer::wideData(SQLHSTMT stmt, bool *isNull) const
+{
+    QString text;
+    std::vector<SQLWCHAR> chunk(getDataChunkChars + 1);
+    const SQLLEN chunkBytes = SQLLEN(chunk.size() * sizeof(SQLWCHAR));
+    for (;;) {
+        SQLLEN length = 0;
+        const SQLRETURN rc = SQLGetData(stmt, m_number, SQL_C_WCHAR, chunk.data(), chunkBytes,
+                                        &length);
+        if (rc == SQL_NO_DATA)
+            break;
+        if (!SQL_SUCCEEDED(rc))
+            throwStatementError(stmt);
+        if (length == SQL_NULL_DATA) {
+            *isNull = true;
+            break;
+        }
+        const bool partial =
+            length == SQL_NO_TOTAL || length > chunkBytes - SQLLEN(sizeof(SQLWCHAR));
+        const SQLLEN bytes = partial ? chunkBytes - SQLLEN(sizeof(SQLWCHAR)) : length;
+        text += wideText(reinterpret_cast<const char *>(chunk.data()), bytes);
+        if (!partial)
+            break;
+    }
+    return text;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "Query.h"
+
+#include <QVariant>
+
+#include <sql.h>
+
+#include <vector>
+
+// One column of a result: how it is described, the C type it is fetched as, and
+// the block of values a row-array fetch fills (column-wise binding).
+class ColumnBuffer
+{
+public:
+    // Describes column number (1-based) of the statement's current result.
+    ColumnBuffer(SQLHSTMT stmt, SQLUSMALLINT number);
+
+    [[nodiscard]] const QueryColumn &column() const { return m_column; }
+
+    // Too long for a bound buffer (MAX types): read with SQLGetData instead.
+    [[nodiscard]] bool needsGetData() const { return m_elementBytes == 0; }
+
+    // Bytes one row of the bound buffer takes.
+    [[nodiscard]] SQLLEN rowBytes() const;
+
+    // Allocates room for rows values and binds it. Returns the ODBC result.
+    SQLRETURN bind(SQLHSTMT stmt, SQLULEN rows);
+
+    // The value of a row of the last block fetch. Throws DatabaseError when the
+    // driver had to cut it short.
+    [[nodiscard]] QVariant boundValue(SQLULEN row) const;
+
+    // The value of the current row, read with SQLGetData. Throws DatabaseError
+    // with the statement's diagnostics.
+    [[nodiscard]] QVariant getData(SQLHSTMT stmt) const;
+
+private:
+    [[nodiscard]] QVariant fromBytes(const char *data, SQLLEN length) const;
+    [[nodiscard]] QString wideData(SQLHSTMT stmt, bool *isNull) const;
+
+    QueryColumn m_column;
+    SQLUSMALLINT m_number = 0;
+    SQLSMALLINT m_cType = 0;
+    SQLLEN m_elementBytes = 0;
+    std::vector<char> m_data;
+    std::vector<SQLLEN> m_indicators;
+};

@@ -1,0 +1,143 @@
+#include "OdbcDiagnostics.h"
+
+#include <sqlext.h>
+
+#include <QStringList>
+
+#include <algorithm>
+#include <vector>
+
+static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "the driver manager must use UTF-16");
+
+namespace {
+
+QString fromWide(const SQLWCHAR *text, qsizetype length)
+{
+    return QString::fromUtf16(reinterpret_cast<const char16_t *>(text), length);
+}
+
+const QString genericConnectFailure = QStringLiteral("Unable to connect to data source");
+
+bool isSpecific(const DiagnosticRecord &record)
+{
+    return record.message.compare(genericConnectFailure, Qt::CaseInsensitive) != 0;
+}
+
+// A lost link says most, since nothing else will work; then a specific record
+// with the server's error number; failing that, the first specific one.
+qsizetype mostTelling(const QList<DiagnosticRecord> &records)
+{
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        if (OdbcDiagnostics::isLinkLost(records.at(i).sqlState))
+            return i;
+    }
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        if (records.at(i).nativeError != 0 && isSpecific(records.at(i)))
+            return i;
+    }
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        if (isSpecific(records.at(i)))
+            return i;
+    }
+    return 0;
+}
+
+QString addressText(const ServerAddress &address)
+{
+    if (address.port.isEmpty())
+        return QStringLiteral(" (%1)").arg(address.host);
+    return QStringLiteral(" (%1, port %2)").arg(address.host, address.port);
+}
+
+} // namespace
+
+namespace OdbcDiagnostics {
+
+QList<DiagnosticRecord> read(SQLSMALLINT handleType, SQLHANDLE handle)
+{
+    QList<DiagnosticRecord> records;
+    for (SQLSMALLINT i = 1;; ++i) {
+        SQLWCHAR state[6] = {};
+        SQLINTEGER native = 0;
+        SQLSMALLINT length = 0;
+        std::vector<SQLWCHAR> text(512);
+        SQLRETURN rc = SQLGetDiagRecW(handleType, handle, i, state, &native, text.data(),
+                                      SQLSMALLINT(text.size()), &length);
+        if (rc == SQL_SUCCESS_WITH_INFO && length >= SQLSMALLINT(text.size())) {
+            text.resize(size_t(length) + 1);
+            rc = SQLGetDiagRecW(handleType, handle, i, state, &native, text.data(),
+                                SQLSMALLINT(text.size()), &length);
+        }
+        if (!SQL_SUCCEEDED(rc))
+            break;
+        const qsizetype used = std::min<qsizetype>(length, qsizetype(text.size()) - 1);
+        records.append({fromWide(state, 5), int(native), fromWide(text.data(), used)});
+    }
+    return records;
+}
+
+QString withoutDriverPrefix(const QString &message)
+{
+    qsizetype start = 0;
+    while (start < message.size() && message.at(start) == u'[') {
+        const qsizetype close = message.indexOf(u']', start);
+        if (close < 0)
+            break;
+        start = close + 1;
+    }
+    return message.mid(start).trimmed();
+}
+
+DatabaseError toError(const QList<DiagnosticRecord> &records, const QString &fallback)
+{
+    QList<DiagnosticRecord> cleaned;
+    for (const DiagnosticRecord &record : records) {
+        DiagnosticRecord copy = record;
+        copy.message = withoutDriverPrefix(record.message);
+        const bool seen = std::any_of(cleaned.cbegin(), cleaned.cend(), [&](const auto &r) {
+            return r.message == copy.message;
+        });
+        if (!copy.message.isEmpty() && !seen)
+            cleaned.append(copy);
+    }
+    if (cleaned.isEmpty())
+        return DatabaseError(fallback, records.isEmpty() ? QString() : records.first().sqlState);
+    if (std::any_of(cleaned.cbegin(), cleaned.cend(), isSpecific)) {
+        cleaned.removeIf([](const DiagnosticRecord &r) { return !isSpecific(r); });
+    }
+    cleaned.move(mostTelling(cleaned), 0);
+    QStringList messages;
+    for (const DiagnosticRecord &record : std::as_const(cleaned))
+        messages.append(record.message);
+    const DiagnosticRecord &main = cleaned.first();
+    return DatabaseError(messages.join(u'\n'), main.sqlState, main.nativeError);
+}
+
+DatabaseError toConnectError(const QList<DiagnosticRecord> &records,
+                             const ServerAddress &address, int loginTimeoutSeconds)
+{
+    for (const DiagnosticRecord &record : records) {
+        if (record.sqlState == u"HYT00") {
+            return DatabaseError(
+                QStringLiteral("Unable to connect: the server did not answer within %1 seconds")
+                    .arg(loginTimeoutSeconds),
+                record.sqlState, record.nativeError);
+        }
+    }
+    DatabaseError error = toError(records, QStringLiteral("Unable to connect"));
+    QString message = error.message();
+    const QString unreachable = QStringLiteral("Adaptive Server is unavailable or does not exist");
+    if (message.contains(unreachable)) {
+        message.replace(unreachable, QStringLiteral("the server is unavailable or does not exist")
+                                         + addressText(address));
+    }
+    message.replace(QStringLiteral("Adaptive Server"), QStringLiteral("the server"));
+    return DatabaseError(message, error.sqlState(), error.nativeError());
+}
+
+bool isLinkLost(const QString &sqlState)
+{
+    return sqlState.startsWith(u"08") || sqlState == u"HYT00" || sqlState == u"HYT01";
+}
+
+} // namespace OdbcDiagnostics

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "DatabaseError.h"
+
+#include <QList>
+#include <QString>
+
+#include <sql.h>
+
+// One diagnostic record of an ODBC handle, as the driver reported it.
+struct DiagnosticRecord
+{
+    QString sqlState;
+    int nativeError = 0;
+    QString message;
+};
+
+// Where a connection was headed, for messages about unreachable servers.
+struct ServerAddress
+{
+    QString host;
+    QString port;   // empty when none was given
+};
+
+// Turns ODBC diagnostics into the messages a person reads.
+namespace OdbcDiagnostics {
+
+[[nodiscard]] QList<DiagnosticRecord> read(SQLSMALLINT handleType, SQLHANDLE handle);
+
+// "[FreeTDS][SQL Server]Login failed" -> "Login failed".
+[[nodiscard]] QString withoutDriverPrefix(const QString &message);
+
+// The records' messages without prefixes and duplicates, the generic "Unable to
+// connect to data source" dropped when a specific message exists, the most
+// telling record first; its SQLSTATE and native number go with the error.
+// fallback is the message when the driver left no record.
+[[nodiscard]] DatabaseError toError(const QList<DiagnosticRecord> &records,
+                                    const QString &fallback);
+
+// As toError, with the client library's wording of a failed login made readable:
+// a login timeout and an unreachable server name the wait and the address.
+[[nodiscard]] DatabaseError toConnectError(const QList<DiagnosticRecord> &records,
+                                           const ServerAddress &address,
+                                           int loginTimeoutSeconds);
+
+// The SQLSTATE says the link to the server is gone (08S01 and friends).
+[[nodiscard]] bool isLinkLost(const QString &sqlState);
+
+} // namespace OdbcDiagnostics

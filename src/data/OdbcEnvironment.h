@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QStringList>
+
+#include <sql.h>
+
+// The process's one ODBC environment (ODBC 3 behaviour), created on first use.
+namespace OdbcEnvironment {
+
+// Throws DatabaseError when the driver manager cannot be initialised.
+[[nodiscard]] SQLHENV handle();
+
+// The driver names the driver manager knows, e.g. "FreeTDS".
+[[nodiscard]] QStringList driverNames();
+
+} // namespace OdbcEnvironment

@@ -1,0 +1,36 @@
+#include "ValueText.h"
+
+#include <cmath>
+
+namespace ValueText {
+
+QString decimal(QByteArrayView driverText)
+{
+    QString text = QString::fromLatin1(driverText).trimmed();
+    const qsizetype digits = text.startsWith(u'-') || text.startsWith(u'+') ? 1 : 0;
+    if (text.mid(digits).startsWith(u'.'))
+        text.insert(digits, u'0');
+    return text;
+}
+
+QString amount(double value)
+{
+    if (!std::isfinite(value))
+        return QString::number(value);
+    if (value == 0.0)
+        return QStringLiteral("0");
+    const int magnitude = int(std::floor(std::log10(std::fabs(value))));
+    const int decimals = std::max(0, 14 - magnitude);
+    QString text = QString::number(value, 'f', decimals);
+    if (text.contains(u'.')) {
+        while (text.endsWith(u'0'))
+            text.chop(1);
+        if (text.endsWith(u'.'))
+            text.chop(1);
+    }
+    if (text == u"-0")
+        return QStringLiteral("0");
+    return text;
+}
+
+} // namespace ValueText

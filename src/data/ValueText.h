@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+
+// How values read back from the server are written down.
+namespace ValueText {
+
+// A NUMERIC/DECIMAL as the driver renders it, made a plain decimal: a leading
+// zero before the point ("-.5" -> "-0.5"), nothing else touched.
+[[nodiscard]] QString decimal(QByteArrayView driverText);
+
+// A FLOAT as an amount: plain notation, at most 15 significant digits, so that
+// 0.1 + 0.2 reads "0.3" and 1e20 reads "100000000000000000000".
+[[nodiscard]] QString amount(double value);
+
+} // namespace ValueText
