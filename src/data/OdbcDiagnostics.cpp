@@ -2,6 +2,7 @@
 
 #include <sqlext.h>
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
@@ -131,6 +132,8 @@ DatabaseError toConnectError(const QList<DiagnosticRecord> &records,
         message.replace(unreachable, QStringLiteral("the server is unavailable or does not exist")
                                          + addressText(address));
     }
+    static const QRegularExpression lineStart(QStringLiteral("(^|\n)Adaptive Server"));
+    message.replace(lineStart, QStringLiteral("\\1The server"));
     message.replace(QStringLiteral("Adaptive Server"), QStringLiteral("the server"));
     return DatabaseError(message, error.sqlState(), error.nativeError());
 }

@@ -1,0 +1,195 @@
+#include "OdbcDiagnostics.h"
+#include "Query.h"
+#include "ValueText.h"
+
+#include <QTest>
+
+using Records = QList<DiagnosticRecord>;
+
+// The texts a person reads: driver diagnostics, decimals and amounts.
+class TestDataText : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void errorFromRecords_data();
+    void errorFromRecords();
+    void connectError_data();
+    void connectError();
+    void decimal_data();
+    void decimal();
+    void amount_data();
+    void amount();
+    void displayText_data();
+    void displayText();
+};
+
+void TestDataText::errorFromRecords_data()
+{
+    QTest::addColumn<Records>("records");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("sqlState");
+    QTest::addColumn<int>("nativeError");
+
+    const DiagnosticRecord generic{"08001", 0,
+                                   "[FreeTDS][SQL Server]Unable to connect to data source"};
+    QTest::newRow("bad password: the login failure, not the generic line")
+        << Records{{"42000", 18456, "[FreeTDS][SQL Server]Login failed for user 'tester'."},
+                   generic}
+        << "Login failed for user 'tester'." << "42000" << 18456;
+    QTest::newRow("generic line alone stays")
+        << Records{generic} << "Unable to connect to data source" << "08001" << 0;
+    QTest::newRow("unknown database: both server messages, in order")
+        << Records{{"42000", 4060,
+                    "[FreeTDS][SQL Server]Cannot open database \"Please select\" requested by "
+                    "the login. The login failed."},
+                   {"42000", 18456, "[FreeTDS][SQL Server]Login failed for user 'sa'."},
+                   generic}
+        << "Cannot open database \"Please select\" requested by the login. The login failed.\n"
+           "Login failed for user 'sa'."
+        << "42000" << 4060;
+    QTest::newRow("server error number beats the driver's own line")
+        << Records{{"HY000", 0, "[FreeTDS][SQL Server]General error"},
+                   {"42S02", 208, "[FreeTDS][SQL Server]Invalid object name 'Client'."}}
+        << "Invalid object name 'Client'.\nGeneral error" << "42S02" << 208;
+    QTest::newRow("lost link comes first")
+        << Records{{"42S02", 208, "[FreeTDS][SQL Server]Invalid object name 'x'."},
+                   {"08S01", 20017, "[FreeTDS][SQL Server]Unexpected EOF from the server"}}
+        << "Unexpected EOF from the server\nInvalid object name 'x'." << "08S01" << 20017;
+    QTest::newRow("duplicates and empty messages dropped")
+        << Records{{"42000", 50000, "[FreeTDS][SQL Server]Boom"},
+                   {"42000", 50000, "[FreeTDS][SQL Server]Boom"},
+                   {"HY000", 0, "[FreeTDS][SQL Server]"}}
+        << "Boom" << "42000" << 50000;
+    QTest::newRow("driver manager prefix")
+        << Records{{"IM002", 0, "[unixODBC][Driver Manager]Data source name not found"}}
+        << "Data source name not found" << "IM002" << 0;
+    QTest::newRow("brackets inside the text are kept")
+        << Records{{"42000", 102, "[FreeTDS][SQL Server]Incorrect syntax near '[a]'."}}
+        << "Incorrect syntax near '[a]'." << "42000" << 102;
+    QTest::newRow("no record: the fallback")
+        << Records{} << "The statement failed" << "" << 0;
+}
+
+void TestDataText::errorFromRecords()
+{
+    QFETCH(Records, records);
+    QFETCH(QString, message);
+    QFETCH(QString, sqlState);
+    QFETCH(int, nativeError);
+    const DatabaseError error = OdbcDiagnostics::toError(records, "The statement failed");
+    QCOMPARE(error.message(), message);
+    QCOMPARE(error.sqlState(), sqlState);
+    QCOMPARE(error.nativeError(), nativeError);
+    QCOMPARE(QString::fromUtf8(error.what()), error.message());
+}
+
+void TestDataText::connectError_data()
+{
+    QTest::addColumn<Records>("records");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("message");
+
+    const DiagnosticRecord generic{"08001", 0,
+                                   "[FreeTDS][SQL Server]Unable to connect to data source"};
+    const DiagnosticRecord unavailable{
+        "08S01", 20009,
+        "[FreeTDS][SQL Server]Unable to connect: Adaptive Server is unavailable or does not exist"};
+    QTest::newRow("login timeout names the wait")
+        << Records{{"HYT00", 0, "[FreeTDS][SQL Server]Timeout expired"}, generic} << "1450"
+        << "Unable to connect: the server did not answer within 7 seconds";
+    QTest::newRow("unreachable names host and port")
+        << Records{unavailable, generic} << "1"
+        << "Unable to connect: the server is unavailable or does not exist (127.0.0.1, port 1)";
+    QTest::newRow("unreachable without a port")
+        << Records{unavailable} << ""
+        << "Unable to connect: the server is unavailable or does not exist (127.0.0.1)";
+    QTest::newRow("connection failed, product name replaced")
+        << Records{{"08001", 20002, "[FreeTDS][SQL Server]Adaptive Server connection failed"},
+                   generic}
+        << "1450" << "The server connection failed";
+    QTest::newRow("login failure unchanged")
+        << Records{{"42000", 18456, "[FreeTDS][SQL Server]Login failed for user 'sa'."},
+                   generic}
+        << "1450" << "Login failed for user 'sa'.";
+}
+
+void TestDataText::connectError()
+{
+    QFETCH(Records, records);
+    QFETCH(QString, port);
+    QFETCH(QString, message);
+    const DatabaseError error =
+        OdbcDiagnostics::toConnectError(records, {"127.0.0.1", port}, 7);
+    QCOMPARE(error.message(), message);
+    QVERIFY(!error.sqlState().isEmpty());
+}
+
+void TestDataText::decimal_data()
+{
+    QTest::addColumn<QByteArray>("driverText");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("negative with cents") << QByteArray("-123.45") << "-123.45";
+    QTest::newRow("trailing zeros kept") << QByteArray("5.00") << "5.00";
+    QTest::newRow("no leading zero") << QByteArray(".50") << "0.50";
+    QTest::newRow("negative, no leading zero") << QByteArray("-.05") << "-0.05";
+    QTest::newRow("no scale") << QByteArray("42") << "42";
+    QTest::newRow("38 digits") << QByteArray("-1234567890123456789012345678901234.5678")
+                               << "-1234567890123456789012345678901234.5678";
+}
+
+void TestDataText::decimal()
+{
+    QFETCH(QByteArray, driverText);
+    QFETCH(QString, text);
+    QCOMPARE(ValueText::decimal(driverText), text);
+}
+
+void TestDataText::amount_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("binary noise of 0.1 + 0.2") << 0.1 + 0.2 << "0.3";
+    QTest::newRow("cents") << -1234.56 << "-1234.56";
+    QTest::newRow("whole number") << 100.0 << "100";
+    QTest::newRow("zero") << 0.0 << "0";
+    QTest::newRow("negative zero") << -0.0 << "0";
+    QTest::newRow("large, no exponent") << 1e20 << "100000000000000000000";
+    QTest::newRow("small, no exponent") << 0.00001 << "0.00001";
+    QTest::newRow("15 significant digits") << 123456789.123456 << "123456789.123456";
+    QTest::newRow("1/3") << 1.0 / 3.0 << "0.333333333333333";
+}
+
+void TestDataText::amount()
+{
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    QCOMPARE(ValueText::amount(value), text);
+}
+
+void TestDataText::displayText_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<ColumnType>("type");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("NULL integer") << QVariant() << ColumnType::Integer << "";
+    QTest::newRow("NULL text") << QVariant() << ColumnType::Text << "";
+    QTest::newRow("integer") << QVariant(qlonglong(-42)) << ColumnType::Integer << "-42";
+    QTest::newRow("decimal as sent") << QVariant("-0.10") << ColumnType::Decimal << "-0.10";
+    QTest::newRow("float as amount") << QVariant(2.675 * 3) << ColumnType::Float << "8.025";
+    QTest::newRow("text") << QVariant("Ærøskøbing") << ColumnType::Text << "Ærøskøbing";
+}
+
+void TestDataText::displayText()
+{
+    QFETCH(QVariant, value);
+    QFETCH(ColumnType, type);
+    QFETCH(QString, text);
+    QCOMPARE(Query::displayText(value, type), text);
+}
+
+QTEST_GUILESS_MAIN(TestDataText)
+#include "tst_datatext.moc"
