@@ -156,7 +156,7 @@ void ListSQLServers(QStringList &names, const QList<ServerDiscovery::Target> &ta
     }
 
     QSet<QString> listed;
-    const QDeadlineTimer deadline(waitMs);
+    const QDeadlineTimer deadline(qMax(waitMs, 0));
     for (;;) {
         while (socket.hasPendingDatagrams()) {
             const QStringList found = parseReply(socket.receiveDatagram().data());
