@@ -35,12 +35,27 @@ struct Faults
 };
 
 // The schema of a user database (SQLite), created by addDatabase():
-//   Client(dclink INTEGER, account TEXT, name TEXT)
-//   Vendor(dclink INTEGER, account TEXT, name TEXT)
+//   Client(dclink INTEGER, account NVARCHAR(50), name NVARCHAR(100))
+//   Vendor(dclink INTEGER, account NVARCHAR(50), name NVARCHAR(100))
 //   PostAR(AutoIdx INTEGER PRIMARY KEY, cAllocs TEXT, ...)
 //   Allocs(module TEXT, dclink INTEGER, iFromRecID INTEGER, iToRecID INTEGER,
 //          fAmount REAL, fAmountForeign REAL)   -- behind dbo._efnAllocsARAP
-// A script may drop any of them to make a statement fail (e.g. error 208).
+// A script may drop any of them to make a statement fail (e.g. error 208), or
+// recreate PostAR with cAllocs REAL or INTEGER (cAllocs keeps its declared type).
+// The system databases master, tempdb, model, msdb (ids 1-4) are empty; user
+// databases get ids from 5 in the order they are added.
+//
+// Statements answered (matched on whitespace-collapsed, case-folded text):
+//   - the database list: "select name from master.sys.sysdatabases" / "Where
+//     DATABASEPROPERTYEX(name, 'STATUS') = 'ONLINE'" / ["AND dbid > 4"] / "order by name";
+//   - the discrepancy query (30 lines; see DiscrepancyOracle.h), rows by transaction key;
+//   - a plain select over one table, the account list among them (see GenericSelect.h):
+//       select <col>[, <col>]... | * from [dbo.]<table> [order by <col> [asc|desc]]
+//     declared SQLite types map to INT, NVARCHAR(n), VARCHAR(n), NUMERIC(p,s), FLOAT
+//     (see SqliteColumns.h); declare exact numbers of more than 15 digits as
+//     TEXT NUMERIC(p,s) and store them as text;
+//   - anything else: error 102, 208 or 2812 naming what was not understood.
+// RPC requests get error 50000 and are logged as "<rpc>".
 class TdsServer
 {
 public:

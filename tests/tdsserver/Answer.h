@@ -1,0 +1,31 @@
+#pragma once
+
+#include "ResultSet.h"
+#include "SqlError.h"
+#include "TdsTokens.h"
+
+#include <variant>
+
+namespace tds {
+
+// What a statement gives: rows, or an error.
+using Answer = std::variant<ResultSet, SqlError>;
+
+[[nodiscard]] inline TdsReply replyFor(const Answer &answer)
+{
+    if (const auto *error = std::get_if<SqlError>(&answer))
+        return TdsReply{tokens::errorReply(*error), {}};
+    return std::get<ResultSet>(answer).reply();
+}
+
+[[nodiscard]] inline SqlError syntaxError(const QString &near)
+{
+    return SqlError{102, 15, QStringLiteral("Incorrect syntax near '%1'.").arg(near)};
+}
+
+[[nodiscard]] inline SqlError invalidObject(const QString &name)
+{
+    return SqlError{208, 16, QStringLiteral("Invalid object name '%1'.").arg(name)};
+}
+
+} // namespace tds

@@ -1,0 +1,59 @@
+#include "BatchAnswer.h"
+
+#include "Database.h"
+#include "DiscrepancyOracle.h"
+#include "GenericSelect.h"
+#include "SqlText.h"
+
+namespace tds {
+
+static const QStringList &keywords()
+{
+    static const QStringList words = {
+        QStringLiteral("alter"),  QStringLiteral("begin"),    QStringLiteral("commit"),
+        QStringLiteral("create"), QStringLiteral("declare"),  QStringLiteral("delete"),
+        QStringLiteral("drop"),   QStringLiteral("if"),       QStringLiteral("insert"),
+        QStringLiteral("merge"),  QStringLiteral("rollback"), QStringLiteral("set"),
+        QStringLiteral("truncate"), QStringLiteral("update"), QStringLiteral("use"),
+        QStringLiteral("with"),   QStringLiteral("while")};
+    return words;
+}
+
+static Answer otherStatement(const QStringList &tokens)
+{
+    const QString first = tokens.first().toLower();
+    if (first == u"exec" || first == u"execute") {
+        if (tokens.size() < 2)
+            return syntaxError(tokens.first());
+        return SqlError{2812, 16, QStringLiteral("Could not find stored procedure '%1'.")
+                                      .arg(sqltext::unquotedName(tokens[1]))};
+    }
+    if (keywords().contains(first) || !sqltext::isName(tokens.first()))
+        return syntaxError(tokens.first());
+    return SqlError{2812, 16, QStringLiteral("Could not find stored procedure '%1'.")
+                                  .arg(sqltext::unquotedName(tokens.first()))};
+}
+
+TdsReply BatchAnswer::reply(const QString &sql, Database &current,
+                            const QList<DatabaseInfo> &catalogue)
+{
+    const QString normalised = sqltext::normalised(sql);
+    bool userOnly = false;
+    if (DatabaseList::matches(normalised, &userOnly))
+        return replyFor(DatabaseList::run(catalogue, userOnly));
+
+    const QStringList words = sqltext::tokens(sql);
+    if (words.isEmpty()) {
+        TdsReply empty;
+        tokens::appendDone(empty.tokens, tokens::DoneFinal);
+        return empty;
+    }
+    std::lock_guard lock(current.mutex());
+    if (DiscrepancyOracle::matches(normalised))
+        return replyFor(DiscrepancyOracle::run(current.handle(), sql));
+    if (words.first().compare(u"select", Qt::CaseInsensitive) == 0)
+        return replyFor(GenericSelect::run(current.handle(), words));
+    return replyFor(otherStatement(words));
+}
+
+} // namespace tds

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "DatabaseList.h"
+#include "TdsReply.h"
+
+#include <QList>
+#include <QString>
+
+namespace tds {
+
+class Database;
+
+// The reply to one SQL batch: the database list, the discrepancy query, a plain
+// select (the account list among them), or an error naming what was not understood
+// (102 syntax, 208 object, 2812 procedure).
+class BatchAnswer
+{
+public:
+    [[nodiscard]] static TdsReply reply(const QString &sql, Database &current,
+                                        const QList<DatabaseInfo> &catalogue);
+};
+
+} // namespace tds

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "Answer.h"
+
+#include <QString>
+#include <QStringList>
+
+struct sqlite3;
+
+namespace tds {
+
+// The allocation discrepancy query, answered from the Allocs and PostAR tables.
+// Lines 3 to 30 must be the stored template exactly; line 1 carries the account
+// key ("DECLARE @Dclink INT = 382"), line 2 the module
+// (", @MODULE CHAR(2) = 'AR'", kept to two characters as CHAR(2) does).
+// Allocation rows are those of Allocs with that dclink and module (compared
+// case-insensitively, trailing spaces ignored). Rows come ordered by transaction
+// key. Amounts are rounded to cents from their 15 significant digits, half away
+// from zero (numeric::fromDouble). cAllocs has the SQL type of PostAR's declared
+// cAllocs column (TEXT -> NVARCHAR, REAL -> FLOAT, INTEGER -> INT).
+class DiscrepancyOracle
+{
+public:
+    [[nodiscard]] static const QStringList &templateLines();
+    // Whether a normalised batch is meant as this query (it starts with its line 1).
+    [[nodiscard]] static bool matches(const QString &normalisedSql);
+    [[nodiscard]] static Answer run(sqlite3 *db, const QString &sql);
+};
+
+} // namespace tds

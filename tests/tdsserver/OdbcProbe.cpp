@@ -1,0 +1,191 @@
+#include "OdbcProbe.h"
+
+#include <sql.h>
+#include <sqlext.h>
+
+static_assert(sizeof(SQLWCHAR) == sizeof(char16_t));
+
+static std::u16string wide(const QString &text)
+{
+    return text.toStdU16String();
+}
+
+static SQLWCHAR *sqlw(std::u16string &text)
+{
+    return reinterpret_cast<SQLWCHAR *>(text.data());
+}
+
+OdbcProbe::OdbcProbe()
+{
+    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_env);
+    SQLSetEnvAttr(m_env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLAllocHandle(SQL_HANDLE_DBC, m_env, &m_dbc);
+}
+
+OdbcProbe::~OdbcProbe()
+{
+    disconnect();
+    SQLFreeHandle(SQL_HANDLE_DBC, m_dbc);
+    SQLFreeHandle(SQL_HANDLE_ENV, m_env);
+}
+
+QString OdbcProbe::connectionString(quint16 port, const QString &user, const QString &password,
+                                    const QString &database)
+{
+    QString text = QStringLiteral("DRIVER={FreeTDS};Server=127.0.0.1;Port=%1;UID=%2;PWD=%3;"
+                                  "TDS_Version=7.4;ClientCharset=UTF-8;")
+                       .arg(port)
+                       .arg(user, password);
+    if (!database.isEmpty())
+        text += QStringLiteral("Database=%1;").arg(database);
+    return text;
+}
+
+void OdbcProbe::takeDiagnostics(short handleType, void *handle)
+{
+    m_error.clear();
+    m_native.clear();
+    for (SQLSMALLINT i = 1;; ++i) {
+        SQLWCHAR state[6] = {};
+        SQLINTEGER native = 0;
+        SQLWCHAR message[1024] = {};
+        SQLSMALLINT length = 0;
+        if (!SQL_SUCCEEDED(SQLGetDiagRecW(handleType, handle, i, state, &native, message,
+                                          SQLSMALLINT(std::size(message)), &length)))
+            break;
+        m_native.append(int(native));
+        m_error += QStringLiteral("%1 (%2) %3\n")
+                       .arg(QString::fromUtf16(reinterpret_cast<char16_t *>(state)))
+                       .arg(native)
+                       .arg(QString::fromUtf16(reinterpret_cast<char16_t *>(message),
+                                               qMin<qsizetype>(length, 1023)));
+    }
+}
+
+bool OdbcProbe::connect(const QString &connectionString, int loginTimeoutSeconds)
+{
+    disconnect();
+    SQLSetConnectAttr(m_dbc, SQL_ATTR_LOGIN_TIMEOUT,
+                      reinterpret_cast<SQLPOINTER>(SQLULEN(loginTimeoutSeconds)), 0);
+    std::u16string in = wide(connectionString);
+    SQLWCHAR out[1024];
+    SQLSMALLINT outLength = 0;
+    const SQLRETURN r = SQLDriverConnectW(m_dbc, nullptr, sqlw(in), SQLSMALLINT(in.size()), out,
+                                          SQLSMALLINT(std::size(out)), &outLength,
+                                          SQL_DRIVER_NOPROMPT);
+    if (!SQL_SUCCEEDED(r)) {
+        takeDiagnostics(SQL_HANDLE_DBC, m_dbc);
+        return false;
+    }
+    m_connected = true;
+    return true;
+}
+
+void OdbcProbe::disconnect()
+{
+    if (m_connected)
+        SQLDisconnect(m_dbc);
+    m_connected = false;
+}
+
+bool OdbcProbe::exec(const QString &sql, qint64 maxRows)
+{
+    m_columns.clear();
+    m_rows.clear();
+    SQLHSTMT stmt = nullptr;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &stmt))) {
+        takeDiagnostics(SQL_HANDLE_DBC, m_dbc);
+        return false;
+    }
+    if (m_queryTimeout > 0)
+        SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT,
+                       reinterpret_cast<SQLPOINTER>(SQLULEN(m_queryTimeout)), 0);
+    std::u16string text = wide(sql);
+    bool ok = SQL_SUCCEEDED(SQLExecDirectW(stmt, sqlw(text), SQLINTEGER(text.size())));
+    if (ok)
+        ok = fetchAll(stmt, maxRows);
+    if (!ok)
+        takeDiagnostics(SQL_HANDLE_STMT, stmt);
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+    return ok;
+}
+
+static QVariant value(SQLHSTMT stmt, SQLUSMALLINT column, int sqlType, bool *ok)
+{
+    SQLLEN indicator = 0;
+    switch (sqlType) {
+    case SQL_INTEGER:
+    case SQL_SMALLINT:
+    case SQL_TINYINT:
+    case SQL_BIGINT: {
+        SQLBIGINT v = 0;
+        *ok = SQL_SUCCEEDED(SQLGetData(stmt, column, SQL_C_SBIGINT, &v, 0, &indicator));
+        return indicator == SQL_NULL_DATA ? QVariant() : QVariant(qint64(v));
+    }
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_REAL: {
+        double v = 0;
+        *ok = SQL_SUCCEEDED(SQLGetData(stmt, column, SQL_C_DOUBLE, &v, 0, &indicator));
+        return indicator == SQL_NULL_DATA ? QVariant() : QVariant(v);
+    }
+    default:
+        break;
+    }
+    QString text;
+    char16_t buffer[2048];
+    for (;;) {
+        const SQLRETURN r = SQLGetData(stmt, column, SQL_C_WCHAR, buffer, sizeof buffer,
+                                       &indicator);
+        if (r == SQL_NO_DATA)
+            break;
+        *ok = SQL_SUCCEEDED(r);
+        if (!*ok || indicator == SQL_NULL_DATA)
+            return QVariant();
+        const qsizetype room = qsizetype(std::size(buffer)) - 1;
+        const qsizetype got = indicator == SQL_NO_TOTAL || indicator / 2 > room
+                                  ? room
+                                  : qsizetype(indicator / 2);
+        text.append(QStringView(buffer, got));
+        if (r == SQL_SUCCESS)
+            break;
+    }
+    return text;
+}
+
+bool OdbcProbe::fetchAll(void *stmt, qint64 maxRows)
+{
+    SQLSMALLINT count = 0;
+    SQLNumResultCols(stmt, &count);
+    for (SQLUSMALLINT i = 1; i <= count; ++i) {
+        SQLWCHAR name[256] = {};
+        SQLSMALLINT nameLength = 0;
+        SQLSMALLINT type = 0;
+        SQLULEN size = 0;
+        SQLSMALLINT digits = 0;
+        SQLSMALLINT nullable = 0;
+        SQLDescribeColW(stmt, i, name, 256, &nameLength, &type, &size, &digits, &nullable);
+        m_columns.append(ColumnInfo{QString::fromUtf16(reinterpret_cast<char16_t *>(name),
+                                                       nameLength),
+                                    type, size, digits, nullable == SQL_NULLABLE});
+    }
+    if (count == 0)
+        return true;
+    for (qint64 n = 0; maxRows < 0 || n < maxRows; ++n) {
+        const SQLRETURN r = SQLFetch(stmt);
+        if (r == SQL_NO_DATA)
+            return true;
+        if (!SQL_SUCCEEDED(r))
+            return false;
+        QVariantList row;
+        for (SQLUSMALLINT i = 1; i <= count; ++i) {
+            bool ok = true;
+            row.append(value(stmt, i, m_columns[i - 1].sqlType, &ok));
+            if (!ok)
+                return false;
+        }
+        m_rows.append(row);
+    }
+    SQLFreeStmt(stmt, SQL_CLOSE);
+    return true;
+}

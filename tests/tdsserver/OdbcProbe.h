@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+// A plain ODBC client for the server's tests and benchmark: connects through the
+// driver manager to the FreeTDS driver and runs batches with SQLExecDirectW,
+// reading every value with SQLGetData (integers as qint64, floats as double,
+// everything else as text, NULL as an invalid QVariant).
+class OdbcProbe
+{
+public:
+    struct ColumnInfo
+    {
+        QString name;
+        int sqlType = 0;
+        quint64 size = 0;
+        int decimalDigits = 0;
+        bool nullable = false;
+    };
+
+    OdbcProbe();
+    ~OdbcProbe();
+    OdbcProbe(const OdbcProbe &) = delete;
+    OdbcProbe &operator=(const OdbcProbe &) = delete;
+
+    // "DRIVER={FreeTDS};Server=127.0.0.1;Port=<port>;UID=..;PWD=..;..."
+    [[nodiscard]] static QString connectionString(quint16 port, const QString &user,
+                                                  const QString &password,
+                                                  const QString &database = {});
+
+    bool connect(const QString &connectionString, int loginTimeoutSeconds = 5);
+    void disconnect();
+    void setQueryTimeout(int seconds) { m_queryTimeout = seconds; }
+
+    // Runs a batch and reads all its rows (at most maxRows; then closes the cursor).
+    bool exec(const QString &sql, qint64 maxRows = -1);
+
+    [[nodiscard]] QList<ColumnInfo> columns() const { return m_columns; }
+    [[nodiscard]] QList<QVariantList> rows() const { return m_rows; }
+    // Diagnostics of the last failure: "SQLSTATE (native) message" lines.
+    [[nodiscard]] QString error() const { return m_error; }
+    [[nodiscard]] QList<int> nativeErrors() const { return m_native; }
+
+private:
+    void takeDiagnostics(short handleType, void *handle);
+    bool fetchAll(void *stmt, qint64 maxRows);
+
+    void *m_env = nullptr;
+    void *m_dbc = nullptr;
+    bool m_connected = false;
+    int m_queryTimeout = 0;
+    QList<ColumnInfo> m_columns;
+    QList<QVariantList> m_rows;
+    QString m_error;
+    QList<int> m_native;
+};

@@ -1,0 +1,186 @@
+#include "PacketChannel.h"
+
+#include "TdsTokens.h"
+
+#include <algorithm>
+
+#include <cerrno>
+#include <poll.h>
+#include <sys/socket.h>
+
+namespace tds {
+
+static constexpr int headerSize = 8;
+static constexpr qsizetype sendChunk = 64 * 1024;
+
+PacketChannel::PacketChannel(int fd, quint16 spid)
+    : m_fd(fd)
+    , m_spid(spid)
+{
+}
+
+static quint16 packetLength(const QByteArray &in, qsizetype at)
+{
+    return quint16((quint8(in[at + 2]) << 8) | quint8(in[at + 3]));
+}
+
+bool PacketChannel::fill(bool wait)
+{
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = recv(m_fd, buffer, sizeof buffer, wait ? 0 : MSG_DONTWAIT);
+        if (n > 0) {
+            m_in.append(buffer, n);
+            return true;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return false;
+        m_peerGone = true;
+        return false;
+    }
+}
+
+// Takes attention packets at the front of the input.
+void PacketChannel::takeAttention()
+{
+    while (m_in.size() >= headerSize && quint8(m_in[0]) == Attention) {
+        m_in.remove(0, qMax<qsizetype>(headerSize, packetLength(m_in, 0)));
+        m_attention = true;
+    }
+}
+
+std::optional<PacketChannel::Message> PacketChannel::read()
+{
+    Message message;
+    bool first = true;
+    for (;;) {
+        while (m_in.size() < headerSize || m_in.size() < packetLength(m_in, 0)) {
+            if (!fill(true))
+                return std::nullopt;
+        }
+        const qsizetype length = packetLength(m_in, 0);
+        if (length < headerSize) {
+            m_peerGone = true;
+            return std::nullopt;
+        }
+        const quint8 type = quint8(m_in[0]);
+        const bool last = (quint8(m_in[1]) & 0x01) != 0;
+        if (first)
+            message.type = type;
+        first = false;
+        message.payload.append(m_in.constData() + headerSize, length - headerSize);
+        m_in.remove(0, length);
+        if (last) {
+            if (message.type == Attention)
+                m_attention = false;
+            return message;
+        }
+    }
+}
+
+bool PacketChannel::waitQuietly(int timeoutMs)
+{
+    pollfd p{m_fd, POLLIN, 0};
+    int r = 0;
+    do {
+        r = poll(&p, 1, timeoutMs);
+    } while (r < 0 && errno == EINTR);
+    if (r == 0)
+        return true;
+    fill(false);
+    takeAttention();
+    return false;
+}
+
+bool PacketChannel::writeAll(const QByteArray &bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::send(m_fd, bytes.constData() + done, size_t(bytes.size() - done),
+                                 MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            m_peerGone = true;
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
+bool PacketChannel::sendPackets(const char *data, qsizetype size, bool last)
+{
+    const qsizetype room = m_packetSize - headerSize;
+    qsizetype at = 0;
+    do {
+        const qsizetype n = qMin(room, size - at);
+        const bool end = last && at + n == size;
+        const quint16 length = quint16(n + headerSize);
+        const char header[headerSize] = {char(Reply), char(end ? 0x01 : 0x00),
+                                         char(length >> 8), char(length & 0xFF),
+                                         char(m_spid >> 8), char(m_spid & 0xFF),
+                                         char(m_packetId), 0};
+        m_packetId = quint8(m_packetId == 255 ? 0 : m_packetId + 1);
+        m_out.append(header, headerSize);
+        m_out.append(data + at, n);
+        at += n;
+        if (m_out.size() >= sendChunk || end || at == size) {
+            if (!writeAll(m_out))
+                return false;
+            m_out.clear();
+        }
+    } while (at < size);
+    if (last)
+        m_packetId = 1;
+    return true;
+}
+
+PacketChannel::SendResult PacketChannel::send(const TdsReply &reply, int rowLimit)
+{
+    const QByteArray &tokens = reply.tokens;
+    const qsizetype rows = qMax<qsizetype>(0, qsizetype(reply.cuts.size()) - 1);
+    const bool drop = rowLimit >= 0 && rowLimit < rows;
+    const qsizetype end = drop ? reply.cuts[rowLimit] : tokens.size();
+    // Sends whole packets, one chunk at a time, looking for attention in between.
+    const qsizetype step =
+        qMax<qsizetype>(1, sendChunk / m_packetSize) * (m_packetSize - headerSize);
+    qsizetype sent = 0;
+    while (sent < end) {
+        fill(false);
+        takeAttention();
+        if (m_peerGone)
+            return SendResult::Dropped;
+        if (m_attention) {
+            const auto cut = std::lower_bound(reply.cuts.begin(), reply.cuts.end(), sent);
+            if (cut != reply.cuts.end() && !drop) {
+                QByteArray rest = tokens.mid(sent, *cut - sent);
+                tokens::appendDone(rest, tokens::DoneAttention);
+                m_attention = false;
+                return sendPackets(rest.constData(), rest.size(), true) ? SendResult::Cancelled
+                                                                        : SendResult::Dropped;
+            }
+        }
+        const qsizetype n = qMin(step, end - sent);
+        if (!sendPackets(tokens.constData() + sent, n, !drop && sent + n == end))
+            return SendResult::Dropped;
+        sent += n;
+    }
+    if (drop)
+        return SendResult::Dropped;
+    if (m_attention)
+        return acknowledgeAttention() ? SendResult::Cancelled : SendResult::Dropped;
+    return SendResult::Sent;
+}
+
+bool PacketChannel::acknowledgeAttention()
+{
+    m_attention = false;
+    QByteArray done;
+    tokens::appendDone(done, tokens::DoneAttention);
+    return sendPackets(done.constData(), done.size(), true);
+}
+
+} // namespace tds

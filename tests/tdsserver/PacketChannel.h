@@ -1,0 +1,68 @@
+#pragma once
+
+#include "TdsReply.h"
+
+#include <QByteArray>
+
+#include <optional>
+
+namespace tds {
+
+// TDS packets over one connected socket: reads whole request messages (packets
+// reassembled up to the end-of-message bit) and sends replies split at the
+// negotiated packet size, watching for the client's attention while it sends.
+// Does not own the socket.
+class PacketChannel
+{
+public:
+    enum PacketType : quint8 {
+        SqlBatch = 0x01,
+        Rpc = 0x03,
+        Reply = 0x04,
+        Attention = 0x06,
+        TransactionManager = 0x0E,
+        Login7 = 0x10,
+        Prelogin = 0x12,
+    };
+    struct Message
+    {
+        quint8 type = 0;
+        QByteArray payload;
+    };
+    enum class SendResult { Sent, Cancelled, Dropped };
+
+    PacketChannel(int fd, quint16 spid);
+
+    void setPacketSize(int size) { m_packetSize = size; }
+    // The next request; empty when the peer closed or the socket failed.
+    [[nodiscard]] std::optional<Message> read();
+    // Waits up to timeoutMs for the client. True when the time passed quietly;
+    // false when the client sent something or went away (attention is taken in).
+    [[nodiscard]] bool waitQuietly(int timeoutMs);
+    [[nodiscard]] bool attentionPending() const { return m_attention; }
+    [[nodiscard]] bool peerGone() const { return m_peerGone; }
+
+    // Sends a reply. On attention, stops at the next cut and ends the message with
+    // DONE(attention). With rowLimit >= 0 and a reply that has more rows, sends that
+    // many rows and reports Dropped (the caller closes the connection).
+    SendResult send(const TdsReply &reply, int rowLimit = -1);
+    // A reply that is only DONE(attention).
+    bool acknowledgeAttention();
+
+private:
+    bool sendPackets(const char *data, qsizetype size, bool last);
+    bool writeAll(const QByteArray &bytes);
+    bool fill(bool wait);   // reads what the socket has into m_in
+    void takeAttention();
+
+    int m_fd;
+    quint16 m_spid;
+    int m_packetSize = 4096;
+    quint8 m_packetId = 1;
+    QByteArray m_in;
+    QByteArray m_out;
+    bool m_attention = false;
+    bool m_peerGone = false;
+};
+
+} // namespace tds

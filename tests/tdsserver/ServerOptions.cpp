@@ -1,0 +1,47 @@
+#include "ServerOptions.h"
+
+namespace tds {
+
+std::optional<ServerOptions> ServerOptions::parse(const QStringList &arguments, QString *error)
+{
+    ServerOptions options;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &option = arguments[i];
+        if (i + 1 >= arguments.size()) {
+            *error = QStringLiteral("missing value after %1").arg(option);
+            return std::nullopt;
+        }
+        const QString value = arguments[++i];
+        if (option == u"--port") {
+            bool ok = false;
+            const uint port = value.toUInt(&ok);
+            if (!ok || port > 65535) {
+                *error = QStringLiteral("bad port: %1").arg(value);
+                return std::nullopt;
+            }
+            options.port = quint16(port);
+        } else if (option == u"--login") {
+            const QStringList parts = value.split(u':');
+            if (parts.size() < 2 || parts.size() > 3 || parts[0].isEmpty()) {
+                *error = QStringLiteral("bad login (USER:PASSWORD[:DEFAULTDB]): %1").arg(value);
+                return std::nullopt;
+            }
+            options.logins.append(Login{parts[0], parts[1], parts.value(2)});
+        } else if (option == u"--database") {
+            const qsizetype colon = value.indexOf(u':');
+            const QString name = colon < 0 ? value : value.left(colon);
+            if (name.isEmpty()) {
+                *error = QStringLiteral("bad database (NAME[:SCRIPTFILE]): %1").arg(value);
+                return std::nullopt;
+            }
+            options.databases.append(DatabaseSpec{name, colon < 0 ? QString()
+                                                                  : value.mid(colon + 1)});
+        } else {
+            *error = QStringLiteral("unknown option %1").arg(option);
+            return std::nullopt;
+        }
+    }
+    return options;
+}
+
+} // namespace tds

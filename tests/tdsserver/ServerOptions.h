@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace tds {
+
+// The command line of the tdsserver program:
+//   tdsserver [--port N] [--login USER:PASSWORD[:DEFAULTDB]]... [--database NAME[:SCRIPTFILE]]...
+struct ServerOptions
+{
+    struct Login
+    {
+        QString user;
+        QString password;
+        QString defaultDatabase;   // empty: master
+    };
+    struct DatabaseSpec
+    {
+        QString name;
+        QString scriptFile;   // empty: the bare schema
+    };
+
+    quint16 port = 0;
+    QList<Login> logins;
+    QList<DatabaseSpec> databases;
+
+    // Empty with *error set when the arguments (program name excluded) are wrong.
+    [[nodiscard]] static std::optional<ServerOptions> parse(const QStringList &arguments,
+                                                           QString *error);
+};
+
+} // namespace tds

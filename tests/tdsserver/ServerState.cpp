@@ -1,0 +1,98 @@
+#include "ServerState.h"
+
+namespace tds {
+
+ServerState::ServerState()
+{
+    for (const char *name : {"master", "tempdb", "model", "msdb"})
+        addDatabase(QString::fromLatin1(name), DatabaseState::Online);
+}
+
+void ServerState::addLogin(const QString &user, const QString &password,
+                           const QString &defaultDatabase)
+{
+    std::lock_guard lock(m_mutex);
+    m_accounts.insert(user.toCaseFolded(), Account{password, defaultDatabase});
+}
+
+std::optional<QString> ServerState::checkLogin(const QString &user,
+                                               const QString &password) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto it = m_accounts.constFind(user.toCaseFolded());
+    if (it == m_accounts.constEnd() || it->password != password)
+        return std::nullopt;
+    return it->defaultDatabase;
+}
+
+Database &ServerState::addDatabase(const QString &name, DatabaseState state)
+{
+    std::lock_guard lock(m_mutex);
+    const int id = int(m_databases.size()) + 1;
+    m_databases.push_back(std::make_unique<Database>(id, name, state));
+    return *m_databases.back();
+}
+
+Database *ServerState::database(const QString &name) const
+{
+    std::lock_guard lock(m_mutex);
+    for (const auto &db : m_databases) {
+        if (db->name().compare(name, Qt::CaseInsensitive) == 0)
+            return db.get();
+    }
+    return nullptr;
+}
+
+QList<DatabaseInfo> ServerState::catalogue() const
+{
+    std::lock_guard lock(m_mutex);
+    QList<DatabaseInfo> out;
+    for (const auto &db : m_databases)
+        out.append(DatabaseInfo{db->id(), db->name(), db->state()});
+    return out;
+}
+
+void ServerState::setFaults(const Faults &faults)
+{
+    std::lock_guard lock(m_mutex);
+    m_faults = faults;
+}
+
+Faults ServerState::faults() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_faults;
+}
+
+void ServerState::recordLogin(const LoginRecord &login)
+{
+    std::lock_guard lock(m_mutex);
+    m_logins.append(login);
+}
+
+void ServerState::recordBatch(const QString &sql)
+{
+    std::lock_guard lock(m_mutex);
+    m_batches.append(sql);
+}
+
+QList<LoginRecord> ServerState::logins() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_logins;
+}
+
+QStringList ServerState::batches() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_batches;
+}
+
+void ServerState::clearLog()
+{
+    std::lock_guard lock(m_mutex);
+    m_logins.clear();
+    m_batches.clear();
+}
+
+} // namespace tds

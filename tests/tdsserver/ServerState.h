@@ -1,0 +1,60 @@
+#pragma once
+
+#include "Database.h"
+#include "DatabaseList.h"
+#include "TdsServer.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace tds {
+
+// What the server knows, shared by its connections: logins, the database
+// catalogue, the faults to inject and the statement log. Thread-safe.
+class ServerState
+{
+public:
+    ServerState();
+
+    void addLogin(const QString &user, const QString &password, const QString &defaultDatabase);
+    // The login's default database when user and password match.
+    [[nodiscard]] std::optional<QString> checkLogin(const QString &user,
+                                                    const QString &password) const;
+
+    Database &addDatabase(const QString &name, DatabaseState state);
+    // Case-insensitive; null when there is no such database.
+    [[nodiscard]] Database *database(const QString &name) const;
+    [[nodiscard]] QList<DatabaseInfo> catalogue() const;
+
+    void setFaults(const Faults &faults);
+    [[nodiscard]] Faults faults() const;
+
+    void recordLogin(const LoginRecord &login);
+    void recordBatch(const QString &sql);
+    [[nodiscard]] QList<LoginRecord> logins() const;
+    [[nodiscard]] QStringList batches() const;
+    void clearLog();
+
+private:
+    struct Account
+    {
+        QString password;
+        QString defaultDatabase;
+    };
+
+    mutable std::mutex m_mutex;
+    QHash<QString, Account> m_accounts;
+    std::vector<std::unique_ptr<Database>> m_databases;
+    Faults m_faults;
+    QList<LoginRecord> m_logins;
+    QStringList m_batches;
+};
+
+} // namespace tds

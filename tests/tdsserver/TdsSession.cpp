@@ -1,0 +1,155 @@
+#include "TdsSession.h"
+
+#include "BatchAnswer.h"
+#include "Login7.h"
+#include "LoginReply.h"
+#include "ServerState.h"
+#include "TdsTokens.h"
+#include "TdsWire.h"
+
+#include <chrono>
+
+namespace tds {
+
+TdsSession::TdsSession(int fd, quint16 spid, ServerState &state,
+                       const std::atomic<bool> &stopping)
+    : m_channel(fd, spid)
+    , m_state(state)
+    , m_stopping(stopping)
+{
+}
+
+bool TdsSession::delay(int ms)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto until = Clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            until - Clock::now()).count();
+        if (left <= 0)
+            return true;
+        if (!m_channel.waitQuietly(int(qMin<qint64>(left, 50)))) {
+            if (m_channel.attentionPending() || m_channel.peerGone())
+                return false;
+        }
+        if (m_stopping)
+            return false;
+    }
+}
+
+bool TdsSession::handshake()
+{
+    auto message = m_channel.read();
+    if (message && message->type == PacketChannel::Prelogin) {
+        m_channel.send(TdsReply{loginreply::prelogin(), {}});
+        message = m_channel.read();
+    }
+    if (!message || message->type != PacketChannel::Login7)
+        return false;
+    const auto request = Login7::parse(message->payload);
+    if (!request)
+        return false;
+    return login(*request);
+}
+
+bool TdsSession::login(const Login7 &request)
+{
+    LoginRecord record{request.user, request.application, request.database,
+                       request.integrated, false};
+    const Faults faults = m_state.faults();
+    if (faults.loginDelayMs > 0 && !delay(faults.loginDelayMs)) {
+        m_state.recordLogin(record);
+        return false;
+    }
+    QList<SqlError> errors;
+    const auto defaultDatabase = m_state.checkLogin(request.user, request.password);
+    const QString wanted = request.database.isEmpty() ? defaultDatabase.value_or(QString())
+                                                      : request.database;
+    if (request.integrated) {
+        errors.append(loginreply::untrustedDomain());
+    } else if (faults.refuseLogins || !defaultDatabase) {
+        errors.append(loginreply::loginFailed(request.user));
+    } else {
+        m_database = m_state.database(wanted);
+        if (!m_database || m_database->state() != DatabaseState::Online) {
+            errors.append(loginreply::cannotOpenDatabase(wanted));
+            errors.append(loginreply::loginFailed(request.user));
+        }
+    }
+    record.succeeded = errors.isEmpty();
+    m_state.recordLogin(record);
+    if (!errors.isEmpty()) {
+        m_channel.send(TdsReply{loginreply::refused(errors), {}});
+        return false;
+    }
+    const int packetSize = request.packetSize == 0
+                               ? 4096
+                               : int(qBound<quint32>(512, request.packetSize, 32767));
+    m_channel.send(TdsReply{loginreply::accepted(m_database->name(), packetSize), {}});
+    m_channel.setPacketSize(packetSize);
+    return true;
+}
+
+static QString batchText(const QByteArray &payload)
+{
+    qsizetype start = 0;
+    if (payload.size() >= 4) {
+        const quint32 headers = wire::getU32(payload, 0);
+        if (headers >= 4 && headers <= quint32(payload.size()))
+            start = headers;
+    }
+    return QString(reinterpret_cast<const QChar *>(payload.constData() + start),
+                   (payload.size() - start) / 2);
+}
+
+bool TdsSession::answerBatch(const QByteArray &payload)
+{
+    const QString sql = batchText(payload);
+    m_state.recordBatch(sql);
+    const Faults faults = m_state.faults();
+    if (faults.batchDelayMs > 0 && !delay(faults.batchDelayMs)) {
+        if (m_channel.attentionPending())
+            return m_channel.acknowledgeAttention();
+        return false;
+    }
+    const TdsReply reply = BatchAnswer::reply(sql, *m_database, m_state.catalogue());
+    return m_channel.send(reply, faults.closeAfterRows) != PacketChannel::SendResult::Dropped;
+}
+
+void TdsSession::run()
+{
+    if (!handshake())
+        return;
+    while (!m_stopping) {
+        const auto message = m_channel.read();
+        if (!message)
+            return;
+        bool ok = true;
+        switch (message->type) {
+        case PacketChannel::SqlBatch:
+            ok = answerBatch(message->payload);
+            break;
+        case PacketChannel::Attention:
+            ok = m_channel.acknowledgeAttention();
+            break;
+        case PacketChannel::Rpc:
+        case PacketChannel::TransactionManager:
+            m_state.recordBatch(message->type == PacketChannel::Rpc
+                                    ? QStringLiteral("<rpc>")
+                                    : QStringLiteral("<transaction manager request>"));
+            ok = m_channel.send(TdsReply{
+                     tokens::errorReply(SqlError{
+                         50000, 16, QStringLiteral("This server answers SQL batches only; "
+                                                   "remote procedure calls and transaction "
+                                                   "requests are not supported.")}),
+                     {}}) == PacketChannel::SendResult::Sent;
+            break;
+        default:
+            return;
+        }
+        if (!ok)
+            return;
+    }
+}
+
+} // namespace tds

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "PacketChannel.h"
+
+#include <atomic>
+
+namespace tds {
+
+class Database;
+class ServerState;
+struct Login7;
+
+// One client connection, served on its own thread until the client leaves, a
+// fault drops it, or the server stops (it shuts the socket down).
+class TdsSession
+{
+public:
+    TdsSession(int fd, quint16 spid, ServerState &state, const std::atomic<bool> &stopping);
+    void run();
+
+private:
+    bool handshake();
+    bool login(const Login7 &request);
+    bool answerBatch(const QByteArray &payload);
+    // Waits ms unless the client cancels, leaves or the server stops; true when it waited.
+    bool delay(int ms);
+
+    PacketChannel m_channel;
+    ServerState &m_state;
+    const std::atomic<bool> &m_stopping;
+    Database *m_database = nullptr;
+};
+
+} // namespace tds
