@@ -1,1 +1,354 @@
-// placeholder: implemented by its issue
+#include "TformDBConnect.h"
+
+#include "Connection.h"
+#include "ConnectionEditor.h"
+#include "DatabaseNames.h"
+#include "DoubleClickFilter.h"
+#include "ErrorBoxes.h"
+#include "IdleEvents.h"
+#include "SelectedConnection.h"
+#include "StrUtils.h"
+#include "WaitCursor.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QShowEvent>
+#include <QSpinBox>
+#include <QStyle>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+QPointer<TformDBConnect> formDBConnect;
+
+namespace {
+
+template<class T>
+T *named(T *widget, const char *name)
+{
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+// Lines of a text as a list of strings renders them: a final line break adds no
+// empty line.
+QStringList linesOf(const QString &text)
+{
+    return StrUtils::SplitToStringList(QString(text).remove(QLatin1Char('\r')),
+                                       QLatin1Char('\n'));
+}
+
+void replaceItems(QComboBox *box, const QStringList &items, const QString &text)
+{
+    box->clear();
+    box->addItems(items);
+    box->setCurrentIndex(-1);
+    box->setEditText(text);
+}
+
+QComboBox *editableCombo(QWidget *parent, const char *name)
+{
+    auto *box = named(new QComboBox(parent), name);
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    return box;
+}
+
+} // namespace
+
+TformDBConnect::TformDBConnect(QWidget *parent)
+    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                          | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("formDBConnect"));
+    setWindowTitle(QStringLiteral("SQL Connection"));
+    QFont tahoma(QStringLiteral("Tahoma"));
+    tahoma.setPixelSize(11);
+    setFont(tahoma);
+    setFixedSize(223, 266);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    move(screen.center() - rect().center());
+
+    createControls();
+    arrangeTabOrder();
+    connectHandlers();
+}
+
+TformDBConnect::~TformDBConnect() = default;
+
+void TformDBConnect::createControls()
+{
+    pnlButtons = named(new QWidget(this), "pnlButtons");
+    pnlButtons->setGeometry(0, 231, 223, 35);
+    btnOK = named(new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton),
+                                  QStringLiteral("OK"), pnlButtons), "btnOK");
+    btnOK->setGeometry(0, 0, 75, 35);
+    btnCancel = named(new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton),
+                                      QStringLiteral("Cancel"), pnlButtons), "btnCancel");
+    btnCancel->setGeometry(75, 0, 75, 35);
+
+    pgc1 = named(new QTabWidget(this), "pgc1");
+    pgc1->setGeometry(0, 0, 223, 231);
+    tsMSSQL = named(new QWidget, "tsMSSQL");
+    pgc1->addTab(tsMSSQL, QStringLiteral("MSSQL"));
+    tsODBC = named(new QWidget, "tsODBC");
+    pgc1->addTab(tsODBC, QStringLiteral("Other"));
+    pgc1->setCurrentIndex(0);
+    createMssqlPage();
+
+    mmoConstring = named(new QPlainTextEdit(tsODBC), "mmoConstring");
+    auto *odbcLayout = new QVBoxLayout(tsODBC);
+    odbcLayout->setContentsMargins(0, 0, 0, 0);
+    odbcLayout->addWidget(mmoConstring);
+
+    envts1 = named(new IdleEvents(this), "envts1");
+}
+
+// One column of top-aligned controls, 215 wide: a hidden control takes no room,
+// a shown one sits directly below the one before it.
+void TformDBConnect::createMssqlPage()
+{
+    lbl1 = named(new QLabel(QStringLiteral("Server"), tsMSSQL), "lbl1");
+    cbbServername = editableCombo(tsMSSQL, "cbbServername");
+    cbdefaultport = named(new QCheckBox(QStringLiteral("Custom Port"), tsMSSQL),
+                          "cbdefaultport");
+    seCustomPort = named(new QSpinBox(tsMSSQL), "seCustomPort");
+    seCustomPort->setRange(1, 65535);
+    seCustomPort->setValue(1433);
+    cbAuthentication = named(new QCheckBox(QStringLiteral("Windows Authentication"), tsMSSQL),
+                             "cbAuthentication");
+    lblUSername = named(new QLabel(QStringLiteral("Username"), tsMSSQL), "lblUSername");
+    edtUSername = named(new QLineEdit(tsMSSQL), "edtUSername");
+    lblPassword = named(new QLabel(QStringLiteral("Password"), tsMSSQL), "lblPassword");
+    edtPassword = named(new QLineEdit(tsMSSQL), "edtPassword");
+    edtPassword->setEchoMode(QLineEdit::Password);
+    edtPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
+    lblDBName = named(new QLabel(QStringLiteral("Database"), tsMSSQL), "lblDBName");
+    cbbDbNames = editableCombo(tsMSSQL, "cbbDbNames");
+    cbbDbNames->setEditText(QStringLiteral("master"));
+
+    auto *column = new QVBoxLayout(tsMSSQL);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    const QList<QPair<QWidget *, int>> rows = {
+        {lbl1, 13}, {cbbServername, 21}, {cbdefaultport, 17}, {seCustomPort, 21},
+        {cbAuthentication, 17}, {lblUSername, 13}, {edtUSername, 21}, {lblPassword, 13},
+        {edtPassword, 21}, {lblDBName, 13}, {cbbDbNames, 21}};
+    for (const auto &[widget, height] : rows) {
+        widget->setFixedSize(215, height);
+        column->addWidget(widget, 0, Qt::AlignLeft);
+    }
+    column->addStretch();
+}
+
+// Buttons first, then the page from the database box at the bottom up to the
+// server box at the top, then the memo of the "Other" page.
+void TformDBConnect::arrangeTabOrder()
+{
+    const QList<QWidget *> chain = {btnOK, btnCancel, pgc1, cbbDbNames, edtPassword,
+                                    edtUSername, cbAuthentication, seCustomPort,
+                                    cbdefaultport, cbbServername, mmoConstring};
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
+}
+
+void TformDBConnect::connectHandlers()
+{
+    connect(btnOK, &QPushButton::clicked, this, &TformDBConnect::btnOKClick);
+    connect(btnCancel, &QPushButton::clicked, this, &TformDBConnect::btnCancelClick);
+    connect(envts1, &IdleEvents::idle, this, &TformDBConnect::envts1Idle);
+    connect(new DoubleClickFilter(cbbServername), &DoubleClickFilter::doubleClicked, this,
+            &TformDBConnect::cbbServernameDblClick);
+    connect(new DoubleClickFilter(cbbDbNames), &DoubleClickFilter::doubleClicked, this,
+            &TformDBConnect::cbb1DblClick);
+    connect(new DoubleClickFilter(mmoConstring), &DoubleClickFilter::doubleClicked, this,
+            &TformDBConnect::mmoConstringDblClick);
+}
+
+void TformDBConnect::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TformDBConnect::createConnection()
+{
+    if (!con)
+        con = std::make_unique<Connection>();
+}
+
+void TformDBConnect::FormShow()
+{
+    createConnection();
+    if (!currentconnection.isEmpty()) {
+        QStringList params = con->params();
+        const ReadBackResult readBack =
+            ReadConnectionParams(params, currentconnection, specifydb, pageInputs());
+        con->setParams(params);
+        showPageInputs(readBack.inputs);
+        mmoConstring->setPlainText(readBack.memoText);
+        if (readBack.databaseFixed)
+            cbbDbNames->setEnabled(false);
+        return;
+    }
+    cbbDbNames->setEditText(IncludeSystem ? QStringLiteral("master")
+                                          : QStringLiteral("Please select"));
+    if (!specifydb.isEmpty()) {
+        cbbDbNames->setEditText(specifydb);
+        cbbDbNames->setEnabled(false);
+    }
+}
+
+void TformDBConnect::envts1Idle()
+{
+    if (pgc1->currentIndex() != 0)
+        return;
+    const bool showPort = cbdefaultport->isChecked();
+    if (seCustomPort->isHidden() == showPort)
+        seCustomPort->setVisible(showPort);
+    const bool showCredentials = !cbAuthentication->isChecked();
+    if (edtUSername->isHidden() == showCredentials) {
+        const QList<QWidget *> credentials = {lblUSername, edtUSername, lblPassword,
+                                              edtPassword};
+        for (QWidget *widget : credentials)
+            widget->setVisible(showCredentials);
+    }
+}
+
+void TformDBConnect::btnOKClick()
+{
+    ErrorBoxes::runGuarded(this, [this] {
+        if (con->connected())
+            con->disconnect();
+        switch (pgc1->currentIndex()) {
+        case 0:
+            con->setParams(BuildConnectionParams(pageInputs(), ApplicationName));
+            break;
+        case 1:
+            con->setParams(linesOf(mmoConstring->toPlainText()));
+            break;
+        default:
+            return;
+        }
+        prove();
+    });
+}
+
+// Connects once with con's parameters; only a connection that worked is kept.
+void TformDBConnect::prove()
+{
+    QString proved;
+    try {
+        const WaitCursor wait;
+        con->connect();
+        proved = con->connectionString();
+        con->disconnect();
+    } catch (const std::exception &error) {
+        ErrorBoxes::showError(this, QStringLiteral("Cannot Connect to Connection"),
+                              ErrorBoxes::messageOf(error));
+        return;
+    }
+    PARAMS = proved;
+    SelectedConnectionString = PARAMS;
+    accept();
+}
+
+void TformDBConnect::btnCancelClick()
+{
+    PARAMS.clear();
+    reject();
+}
+
+void TformDBConnect::FormClose()
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+}
+
+void TformDBConnect::done(int result)
+{
+    FormClose();
+    QDialog::done(result);
+}
+
+void TformDBConnect::mmoConstringDblClick()
+{
+    ErrorBoxes::runGuarded(this, [this] {
+        createConnection();
+        mmoConstring->setPlainText(con->connectionString());
+        if (!ConnectionEditor::edit(*con, QStringLiteral("Velmora Connection"), this))
+            return;
+        mmoConstring->setPlainText(con->params().join(QLatin1Char('\n')));
+        con->setParams(linesOf(mmoConstring->toPlainText()));
+        const WaitCursor wait;
+        con->connect();
+    });
+}
+
+void TformDBConnect::cbbServernameDblClick()
+{
+    ErrorBoxes::runGuarded(this, [this] {
+        listServers();
+        cbbServername->showPopup();
+    });
+}
+
+// The list is cleared first; after a failure it holds the servers found before it.
+void TformDBConnect::listServers()
+{
+    QStringList names;
+    const auto fill = qScopeGuard(
+        [&] { replaceItems(cbbServername, names, cbbServername->currentText()); });
+    const WaitCursor wait;
+    ListSQLServers(names, discoveryTargets, discoveryWaitMs);
+}
+
+void TformDBConnect::cbb1DblClick()
+{
+    ErrorBoxes::runGuarded(this, [this] {
+        if (con->connected())
+            con->disconnect();
+        con->setParams(BuildListingParams(pageInputs(), ApplicationName));
+        QString names;
+        try {
+            const WaitCursor wait;
+            names = GetDatabaseNames(*con, IncludeSystem);
+        } catch (const std::exception &error) {
+            ErrorBoxes::showError(this, QStringLiteral("Cannot Retrieve Database names"),
+                                  ErrorBoxes::messageOf(error));
+            return;
+        }
+        replaceItems(cbbDbNames, linesOf(names), QString());
+        cbbDbNames->showPopup();
+    });
+}
+
+MssqlPageInputs TformDBConnect::pageInputs() const
+{
+    MssqlPageInputs inputs;
+    inputs.server = cbbServername->currentText();
+    inputs.customPort = cbdefaultport->isChecked();
+    inputs.portText = seCustomPort->text();
+    inputs.windowsAuthentication = cbAuthentication->isChecked();
+    inputs.user = edtUSername->text();
+    inputs.password = edtPassword->text();
+    inputs.database = cbbDbNames->currentText();
+    return inputs;
+}
+
+void TformDBConnect::showPageInputs(const MssqlPageInputs &inputs)
+{
+    cbbServername->setEditText(inputs.server);
+    cbdefaultport->setChecked(inputs.customPort);
+    seCustomPort->setValue(inputs.portText.toInt());
+    cbAuthentication->setChecked(inputs.windowsAuthentication);
+    edtUSername->setText(inputs.user);
+    edtPassword->setText(inputs.password);
+    cbbDbNames->setEditText(inputs.database);
+}

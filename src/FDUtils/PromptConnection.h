@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SelectedConnection.h"
+
 #include <QString>
 
 struct TPDTResult
@@ -8,10 +10,9 @@ struct TPDTResult
     QString ConnStr;
 };
 
-// Written only by a successful "OK" of the connection dialog; lives for the run.
-extern QString SelectedConnectionString;
-
-// Shows the "SQL Connection" dialog modally and returns the proved connection.
+// Shows the "SQL Connection" dialog modally and returns the proved connection:
+// Valid when SelectedConnectionString holds one (an earlier "OK" of this run
+// counts too).
 [[nodiscard]] TPDTResult PromptConnection(const QString &applicationName,
                                           const QString &specifyDb, bool includeSystem,
                                           const QString &currentConnection,

@@ -1,0 +1,46 @@
+#include "ErrorBoxes.h"
+
+#include "DatabaseError.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+
+namespace ErrorBoxes {
+
+QString messageOf(const std::exception &error)
+{
+    if (const auto *databaseError = dynamic_cast<const DatabaseError *>(&error))
+        return databaseError->message();
+    return QString::fromUtf8(error.what());
+}
+
+void showError(QWidget *parent, const QString &firstLine, const QString &message)
+{
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"),
+                    firstLine + QStringLiteral("\r\n") + message, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+namespace {
+
+void showUnhandled(QWidget *parent, const QString &message)
+{
+    QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), message,
+                    QMessageBox::Ok, parent);
+    box.exec();
+}
+
+} // namespace
+
+void runGuarded(QWidget *parent, const std::function<void()> &handler)
+{
+    try {
+        handler();
+    } catch (const std::exception &error) {
+        showUnhandled(parent, messageOf(error));
+    } catch (...) {
+        showUnhandled(parent, QStringLiteral("An unknown error occurred."));
+    }
+}
+
+} // namespace ErrorBoxes

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <functional>
+
+class QWidget;
+
+// How failures reach the user.
+namespace ErrorBoxes {
+
+// The text a person reads for an exception.
+[[nodiscard]] QString messageOf(const std::exception &error);
+
+// The box of the places that expect failure: firstLine, CR LF, the message;
+// error icon, one OK button. Returns when the user has closed it.
+void showError(QWidget *parent, const QString &firstLine, const QString &message);
+
+// Stands for the application's default exception handler: runs handler and
+// shows the message of anything it throws in a box, so that no exception
+// crosses the event loop and the program keeps running.
+void runGuarded(QWidget *parent, const std::function<void()> &handler);
+
+} // namespace ErrorBoxes

@@ -1,0 +1,3 @@
+#include "SelectedConnection.h"
+
+QString SelectedConnectionString;

@@ -1,0 +1,56 @@
+#include "DialogDriver.h"
+
+#include "AccountingServer.h"
+#include "ModalWatcher.h"
+#include "TformDBConnect.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+
+namespace TestSupport {
+
+PageValues accountingLogin(const AccountingServer &server)
+{
+    PageValues values;
+    values.port = server.port;
+    values.user = AccountingServer::user;
+    values.password = AccountingServer::password;
+    values.database = AccountingServer::database;
+    return values;
+}
+
+void fillMssqlPage(TformDBConnect &dialog, const PageValues &values)
+{
+    dialog.cbbServername->setEditText(values.server);
+    dialog.cbdefaultport->setChecked(values.port != 0);
+    if (values.port != 0)
+        dialog.seCustomPort->setValue(values.port);
+    dialog.cbAuthentication->setChecked(values.windowsAuthentication);
+    dialog.edtUSername->setText(values.user);
+    dialog.edtPassword->setText(values.password);
+    dialog.cbbDbNames->setEditText(values.database);
+}
+
+void answerPrompt(ModalWatcher &watcher, const PageValues &values)
+{
+    watcher.onNext<TformDBConnect>([values](TformDBConnect *dialog) {
+        fillMssqlPage(*dialog, values);
+        dialog->btnOK->click();
+    });
+}
+
+void runUntilIdle()
+{
+    QEventLoop loop;
+    QObject::connect(QAbstractEventDispatcher::instance(),
+                     &QAbstractEventDispatcher::aboutToBlock, &loop, &QEventLoop::quit);
+    loop.exec();
+    QCoreApplication::sendPostedEvents();
+}
+
+} // namespace TestSupport
