@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // What the "MSSQL" page of the connection dialog holds.
 struct MssqlPageInputs
 {
@@ -33,11 +35,18 @@ struct ReadBackResult
     bool databaseFixed = false; // the database box shows the fixed database, disabled
 };
 
-// Reads a connection string back into the page. connectionParams is the dialog
-// connection's list: when empty it is filled from connectionString. current holds
-// the page as it is (fields not mentioned keep their values; the port keeps its
-// value when the string's port does not convert).
+// Reads a connection string back into the page (Part 2.1, ReadConnectionParams).
+// connectionParams is the dialog connection's list: when empty it is filled from
+// connectionString with ConnectionString::accept (the mend of issue 2 item 6:
+// braced and quoted values come back exactly). current holds the page as it is
+// (fields not mentioned keep their values; the port keeps its value when the
+// string's port does not convert). "Windows Authentication" always starts clear.
 [[nodiscard]] ReadBackResult ReadConnectionParams(QStringList &connectionParams,
                                                   const QString &connectionString,
                                                   const QString &fixedDatabase,
                                                   const MssqlPageInputs &current);
+
+// The port conversion of the read-back: leading blanks, an optional sign, a
+// decimal number or a hexadecimal one introduced by "$" or "0x", nothing after,
+// within the range of a 32-bit integer. Empty when the text does not convert.
+[[nodiscard]] std::optional<int> PortFromText(const QString &text);

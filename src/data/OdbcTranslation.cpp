@@ -75,31 +75,38 @@ struct ServerAddress
     QString port;   // decimal, empty when none was given
 };
 
-ServerAddress parseServer(const QString &server)
+QString checkedPort(const QString &portText)
+{
+    bool digitsOnly = !portText.isEmpty() && portText.size() <= 5;
+    for (const QChar c : portText)
+        digitsOnly = digitsOnly && c >= u'0' && c <= u'9';
+    const int port = digitsOnly ? portText.toInt() : 0;
+    if (port < 1 || port > 65535) {
+        refuse(QStringLiteral("The port \"%1\" given with the server is not a number from 1 "
+                              "to 65535.")
+                   .arg(portText));
+    }
+    return QString::number(port);
+}
+
+// "srv", "srv,1450", "[srv,1450]" (the listing form), "srv\INST"; a port after the
+// comma wins over a separate Port parameter.
+ServerAddress parseServer(const QString &server, const QString &portParam)
 {
     QString text = server.trimmed();
     if (text.size() >= 2 && text.front() == u'[' && text.back() == u']')
-        text = text.mid(1, text.size() - 2).trimmed();   // the listing form
+        text = text.mid(1, text.size() - 2).trimmed();
 
     ServerAddress address;
     const qsizetype comma = text.indexOf(u',');
     if (comma < 0) {
         address.host = text;
+        if (!portParam.trimmed().isEmpty())
+            address.port = checkedPort(portParam.trimmed());
         return address;
     }
     address.host = text.left(comma).trimmed();
-    const QString portText = text.mid(comma + 1).trimmed();
-    bool ok = false;
-    const int port = portText.toInt(&ok, 10);
-    bool digitsOnly = !portText.isEmpty();
-    for (const QChar c : portText)
-        digitsOnly = digitsOnly && c >= u'0' && c <= u'9';
-    if (!ok || !digitsOnly || port < 1 || port > 65535) {
-        refuse(QStringLiteral("The port \"%1\" given with the server is not a number from 1 "
-                              "to 65535.")
-                   .arg(portText));
-    }
-    address.port = QString::number(port);
+    address.port = checkedPort(text.mid(comma + 1).trimmed());
     return address;
 }
 
@@ -107,7 +114,8 @@ QString mssqlConnectionString(const QStringList &params, const Driver &driver)
 {
     using ConnectionString::paramValue;
     const bool freeTds = driver.kind == DriverKind::FreeTds;
-    const ServerAddress address = parseServer(paramValue(params, QStringLiteral("SERVER")));
+    const ServerAddress address = parseServer(paramValue(params, QStringLiteral("SERVER")),
+                                              paramValue(params, QStringLiteral("Port")));
 
     QList<Attribute> attributes;
     attributes.append({QStringLiteral("DRIVER"), driver.name, QStringLiteral("driver name")});

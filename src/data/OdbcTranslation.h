@@ -26,7 +26,8 @@ struct Driver
 // ConnectionString::produce).
 //
 // DriverID=MSSQL uses the given SQL Server driver:
-//   SERVER "srv", "srv,1450", "[srv,1450]", "srv\INST" (a named instance),
+//   SERVER "srv", "srv,1450", "[srv,1450]", "srv\INST" (a named instance); a
+//   port after the comma, else a Port parameter, gives the port (1-65535);
 //   User_Name -> UID, Password -> PWD (neither with OSAuthent=Yes, which gives
 //   Trusted_Connection=Yes), ApplicationName -> APP, DATABASE -> Database,
 //   MARS=yes -> MARS_Connection=Yes. FreeTDS also always gets a Port (1433 unless

@@ -1,0 +1,231 @@
+#pragma once
+
+// Test oracles for the ODBC translation, shared by the Qt tests and the fuzz
+// target: the connection-string parsers of the two drivers and of unixODBC,
+// written after their sources, and the attribute set a parameter list means.
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace OdbcReference {
+
+using Attributes = QList<QPair<QString, QString>>;   // keyword, value, in order
+
+// FreeTDS 1.3.17, src/odbc/connectparams.c, odbc_parse_connect_string: empty
+// options skipped; blanks before a key skipped; the key runs to the next "=";
+// a value starting with "{" ends at the first "}" that is followed by ";" (if
+// there is none, at the end of the text, closing brace included); any other
+// value ends at the next ";". A NUL ends the text.
+inline Attributes parseFreeTds(const QString &text)
+{
+    Attributes result;
+    const qsizetype nul = text.indexOf(QChar(u'\0'));
+    const qsizetype n = nul < 0 ? text.size() : nul;
+    qsizetype p = 0;
+    while (p < n) {
+        while (p < n && text.at(p) == u';')
+            ++p;
+        const qsizetype eq = text.indexOf(u'=', p);
+        if (eq < 0 || eq >= n)
+            break;
+        while (p < eq && text.at(p) == u' ')
+            ++p;
+        const QString key = text.mid(p, eq - p);
+        p = eq + 1;
+        qsizetype end = -1;
+        if (p < n && text.at(p) == u'{') {
+            ++p;
+            qsizetype search = p;
+            while (true) {
+                const qsizetype brace = text.indexOf(u'}', search);
+                if (brace < 0 || brace >= n)
+                    break;
+                if (brace + 1 != n && text.at(brace + 1) == u';') {
+                    end = brace;
+                    break;
+                }
+                search = brace + 1;
+            }
+        } else {
+            end = text.indexOf(u';', p);
+            if (end >= n)
+                end = -1;
+        }
+        if (end < 0)
+            end = n;
+        result.append({key, text.mid(p, end - p)});
+        p = end;
+        if (p >= n)
+            break;
+        if (text.at(p) == u'}')
+            ++p;
+        ++p;
+    }
+    return result;
+}
+
+// unixODBC 2.3.11, DriverManager/SQLDriverConnect.c, __get_attr (and the ODBC
+// rule of Microsoft's drivers): blanks and ";" before a key skipped; the key
+// runs to the next "="; a value starting with "{" runs to the first "}" not
+// followed by another "}", each "}}" standing for "}"; any other value ends at
+// the next ";". A NUL ends the text.
+inline Attributes parseDoubledBraces(const QString &text)
+{
+    Attributes result;
+    const qsizetype nul = text.indexOf(QChar(u'\0'));
+    const qsizetype n = nul < 0 ? text.size() : nul;
+    qsizetype p = 0;
+    while (true) {
+        while (p < n && (QStringLiteral(" \t\n\v\f\r;").contains(text.at(p))))
+            ++p;
+        if (p >= n)
+            break;
+        const qsizetype eq = text.indexOf(u'=', p);
+        if (eq < 0 || eq >= n)
+            break;
+        const QString key = text.mid(p, eq - p);
+        p = eq + 1;
+        QString value;
+        if (p < n && text.at(p) == u'{') {
+            ++p;
+            while (p < n && (text.at(p) != u'}' || (p + 1 < n && text.at(p + 1) == u'}'))) {
+                value += text.at(p);
+                p += text.at(p) == u'}' ? 2 : 1;
+            }
+            if (p < n && text.at(p) == u'}')
+                ++p;
+        } else {
+            while (p < n && text.at(p) != u';')
+                value += text.at(p++);
+        }
+        result.append({key, value});
+    }
+    return result;
+}
+
+enum class Kind { FreeTds, Microsoft };
+
+inline QString firstValue(const QStringList &params, const QString &key)
+{
+    for (const QString &line : params) {
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq > 0 && line.left(eq).compare(key, Qt::CaseInsensitive) == 0)
+            return line.mid(eq + 1);
+    }
+    return {};
+}
+
+inline bool yes(const QString &value)
+{
+    return value.trimmed().compare(u"yes", Qt::CaseInsensitive) == 0
+        || value.trimmed().compare(u"true", Qt::CaseInsensitive) == 0;
+}
+
+// The attributes a DriverID=MSSQL list asks of the driver, or nothing when the
+// list cannot be connected with (an unusable server or port; FreeTDS without a
+// user name for SQL Server authentication). Whether a value can be written
+// safely is not decided here.
+inline std::optional<Attributes> intendedAttributes(const QStringList &params, Kind kind,
+                                                    const QString &driverName)
+{
+    Attributes a;
+    a.append({QStringLiteral("DRIVER"), driverName});
+    QString server = firstValue(params, QStringLiteral("SERVER")).trimmed();
+    if (server.startsWith(u'[') && server.endsWith(u']') && server.size() >= 2)
+        server = server.mid(1, server.size() - 2).trimmed();
+    const auto checkedPort = [](const QString &portText) -> QString {
+        bool ok = !portText.isEmpty();
+        for (const QChar c : portText)
+            ok = ok && c.unicode() >= u'0' && c.unicode() <= u'9';
+        const qint64 number = ok && portText.size() < 12 ? portText.toLongLong() : 0;
+        return number < 1 || number > 65535 ? QString() : QString::number(number);
+    };
+    QString host = server;
+    QString port;
+    if (server.contains(u',')) {
+        host = server.section(u',', 0, 0).trimmed();
+        port = checkedPort(server.section(u',', 1).trimmed());
+        if (port.isEmpty())
+            return std::nullopt;
+    } else if (const QString portParam = firstValue(params, QStringLiteral("Port")).trimmed();
+               !portParam.isEmpty()) {
+        port = checkedPort(portParam);
+        if (port.isEmpty())
+            return std::nullopt;
+    }
+    if (kind == Kind::FreeTds) {
+        if (host.isEmpty())
+            return std::nullopt;
+        if (port.isEmpty()) {
+            a.append({QStringLiteral("Server"), host});
+            if (!host.contains(u'\\'))
+                a.append({QStringLiteral("Port"), QStringLiteral("1433")});
+        } else {
+            a.append({QStringLiteral("Server"), host.section(u'\\', 0, 0)});
+            a.append({QStringLiteral("Port"), port});
+        }
+        a.append({QStringLiteral("TDS_Version"), QStringLiteral("7.4")});
+        a.append({QStringLiteral("ClientCharset"), QStringLiteral("UTF-8")});
+    } else {
+        a.append({QStringLiteral("Server"), port.isEmpty() ? host : host + u',' + port});
+    }
+    if (yes(firstValue(params, QStringLiteral("OSAuthent")))) {
+        a.append({QStringLiteral("Trusted_Connection"), QStringLiteral("Yes")});
+    } else {
+        const QString user = firstValue(params, QStringLiteral("User_Name"));
+        const QString password = firstValue(params, QStringLiteral("Password"));
+        if (kind == Kind::FreeTds && user.isEmpty())
+            return std::nullopt;
+        if (!user.isEmpty())
+            a.append({QStringLiteral("UID"), user});
+        if (!password.isEmpty())
+            a.append({QStringLiteral("PWD"), password});
+    }
+    const QString app = firstValue(params, QStringLiteral("ApplicationName"));
+    if (!app.isEmpty())
+        a.append({QStringLiteral("APP"), app});
+    const QString database = firstValue(params, QStringLiteral("DATABASE"));
+    if (!database.isEmpty())
+        a.append({QStringLiteral("Database"), database});
+    if (yes(firstValue(params, QStringLiteral("MARS"))))
+        a.append({QStringLiteral("MARS_Connection"), QStringLiteral("Yes")});
+    return a;
+}
+
+// Whether FreeTDS and unixODBC would both read the value exactly as written by
+// the translation's rules (unbraced without ";" and leading "{", or braced
+// without "}").
+inline bool commonSafe(const QString &value)
+{
+    if (value.contains(QChar(u'\0')))
+        return false;
+    return !value.contains(u'}') || (!value.contains(u';') && !value.startsWith(u'{'));
+}
+
+// Keys compared without regard to case, values exactly, order kept.
+inline bool sameAttributes(const Attributes &actual, const Attributes &expected)
+{
+    if (actual.size() != expected.size())
+        return false;
+    for (qsizetype i = 0; i < actual.size(); ++i) {
+        if (actual.at(i).first.compare(expected.at(i).first, Qt::CaseInsensitive) != 0
+            || actual.at(i).second != expected.at(i).second) {
+            return false;
+        }
+    }
+    return true;
+}
+
+inline QString describe(const Attributes &attributes)
+{
+    QStringList parts;
+    for (const auto &[key, value] : attributes)
+        parts.append(key + QStringLiteral(" => <") + value + u'>');
+    return parts.join(QStringLiteral(" | "));
+}
+
+} // namespace OdbcReference
