@@ -90,6 +90,16 @@ void OdbcProbe::disconnect()
 
 bool OdbcProbe::exec(const QString &sql, qint64 maxRows)
 {
+    return run(sql, maxRows, false);
+}
+
+bool OdbcProbe::prepareAndExec(const QString &sql)
+{
+    return run(sql, -1, true);
+}
+
+bool OdbcProbe::run(const QString &sql, qint64 maxRows, bool prepared)
+{
     m_columns.clear();
     m_rows.clear();
     SQLHSTMT stmt = nullptr;
@@ -101,7 +111,10 @@ bool OdbcProbe::exec(const QString &sql, qint64 maxRows)
         SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT,
                        reinterpret_cast<SQLPOINTER>(SQLULEN(m_queryTimeout)), 0);
     std::u16string text = wide(sql);
-    bool ok = SQL_SUCCEEDED(SQLExecDirectW(stmt, sqlw(text), SQLINTEGER(text.size())));
+    bool ok = prepared
+                  ? SQL_SUCCEEDED(SQLPrepareW(stmt, sqlw(text), SQLINTEGER(text.size())))
+                        && SQL_SUCCEEDED(SQLExecute(stmt))
+                  : SQL_SUCCEEDED(SQLExecDirectW(stmt, sqlw(text), SQLINTEGER(text.size())));
     if (ok)
         ok = fetchAll(stmt, maxRows);
     if (!ok)

@@ -36,6 +36,8 @@ public:
 
     // Runs a batch and reads all its rows (at most maxRows; then closes the cursor).
     bool exec(const QString &sql, qint64 maxRows = -1);
+    // The same through SQLPrepareW and SQLExecute (the driver sends an RPC).
+    bool prepareAndExec(const QString &sql);
 
     [[nodiscard]] QList<ColumnInfo> columns() const { return m_columns; }
     [[nodiscard]] QList<QVariantList> rows() const { return m_rows; }
@@ -46,6 +48,7 @@ public:
 private:
     void takeDiagnostics(short handleType, void *handle);
     bool fetchAll(void *stmt, qint64 maxRows);
+    bool run(const QString &sql, qint64 maxRows, bool prepared);
 
     void *m_env = nullptr;
     void *m_dbc = nullptr;

@@ -1,8 +1,12 @@
 #include "BulkInsert.h"
+#include "DiscrepancyOracle.h"
 #include "OdbcProbe.h"
 #include "TdsServer.h"
 
+#include <QTcpSocket>
 #include <QtTest>
+
+#include <thread>
 
 #include <sql.h>
 #include <sqlext.h>
@@ -23,9 +27,81 @@ const QString accountsScript = QStringLiteral(
     "INSERT INTO Types VALUES (2, NULL, NULL, NULL, NULL, NULL);"
     "INSERT INTO Types VALUES (3, '', '', '-0.0001', '0.005', -1e300);");
 
+// Transactions of account 10 (see the discrepancy test for what each shows).
+const QString allocationsScript = QStringLiteral(
+    "INSERT INTO PostAR VALUES (1, 'a1'), (2, 'a2'), (3, 'a3'), (4, 'a4'), (5, 'a5'),"
+    "                          (6, 'a6'), (7, 'a7'), (8, 'a8');"
+    "INSERT INTO Allocs VALUES ('AR', 10, 1, 2, 100.0, 50.0), ('AR', 10, 2, 1, 100.0, 50.0),"
+    "  ('AR', 10, 3, 99, 25.5, 12.75),"
+    "  ('AR', 10, 4, 5, 10.004, 1.0), ('AR', 10, 5, 4, 10.001, 1.0),"
+    "  ('AR', 10, 6, 7, 0.125, 2.0), ('AR', 10, 7, 6, 0.12, NULL),"
+    "  ('AR', 10, 98, 8, 7.25, 3.5),"
+    "  ('AP', 10, 1, 3, 500.0, 1.0), ('AR', 11, 1, 3, 500.0, 1.0),"
+    "  ('AR', 12, 1, 2, 5.0, 1.0), ('AR', 12, 2, 1, 5.0, 1.0);");
+
 QString crlf(const QStringList &lines)
 {
     return lines.join(QStringLiteral("\r\n"));
+}
+
+QString accountListSql(const QString &table)
+{
+    return crlf({QStringLiteral("select dclink,account,name"), QStringLiteral("From ") + table,
+                 QStringLiteral("Order by Account")});
+}
+
+// The discrepancy query with lines 1 and 2 as the program writes them.
+QString discrepancySql(const QString &dclink, const QString &moduleLiteral)
+{
+    QStringList lines = tds::DiscrepancyOracle::templateLines();
+    lines[0] = QStringLiteral("DECLARE @Dclink INT = ") + dclink;
+    lines[1] = QStringLiteral(", @MODULE CHAR(2) = ") + moduleLiteral;
+    return crlf(lines);
+}
+
+// A LOGIN7 message as a client sends it (no PRELOGIN first).
+QByteArray login7Packet(const QString &user, const QString &password, bool integrated)
+{
+    QByteArray payload(94, '\0');
+    const auto put16 = [&payload](int at, int value) {
+        payload[at] = char(value & 0xFF);
+        payload[at + 1] = char(value >> 8);
+    };
+    payload[4] = 0x04;
+    payload[7] = 0x74;
+    put16(8, 4096);
+    payload[25] = char(integrated ? 0x80 : 0x00);
+    QByteArray obfuscated;
+    for (const char b : QByteArray(reinterpret_cast<const char *>(password.utf16()),
+                                   password.size() * 2)) {
+        const quint8 x = quint8(b);
+        obfuscated.append(char(quint8((x << 4) | (x >> 4)) ^ 0xA5));
+    }
+    const QByteArray userBytes(reinterpret_cast<const char *>(user.utf16()), user.size() * 2);
+    for (int at = 36; at <= 86; at += 4)
+        put16(at, 94);
+    put16(40, 94);
+    put16(42, int(user.size()));
+    put16(44, 94 + int(userBytes.size()));
+    put16(46, int(password.size()));
+    payload += userBytes + obfuscated;
+    const int length = int(payload.size()) + 8;
+    QByteArray packet("\x10\x01", 2);
+    packet.append(char(length >> 8)).append(char(length & 0xFF)).append(4, '\0');
+    packet[6] = 1;
+    return packet + payload;
+}
+
+// The error numbers of a raw reply's ERROR tokens (token 0xAA, length, number).
+QList<int> errorNumbers(const QByteArray &reply)
+{
+    QList<int> numbers;
+    for (qsizetype at = reply.indexOf('\xAA'); at >= 0 && at + 7 <= reply.size();
+         at = reply.indexOf('\xAA', at + 1)) {
+        numbers.append(int(quint8(reply[at + 3])) | (int(quint8(reply[at + 4])) << 8)
+                       | (int(quint8(reply[at + 5])) << 16));
+    }
+    return numbers;
 }
 
 } // namespace
@@ -41,6 +117,25 @@ private slots:
     void accountList_data();
     void accountList();
     void genericSelectTypes();
+    void statementErrors_data();
+    void statementErrors();
+    void loginErrors_data();
+    void loginErrors();
+    void loginRecord();
+    void integratedLoginRefused();
+    void statementLogKeepsBatchesExactly();
+    void databaseList_data();
+    void databaseList();
+    void discrepancy_data();
+    void discrepancy();
+    void discrepancyKeepsTheTypeOfcAllocs();
+    void rpcIsRefused();
+    void attentionLeavesTheConnectionUsable();
+    void queryTimeoutIsAcknowledged();
+    void droppedConnectionFailsTheFetch();
+    void slowLoginTimesOut();
+    void manyClientsAtOnce();
+    void stopDropsConnections();
 
 private:
     bool connect(OdbcProbe &probe, const QString &user = QStringLiteral("tester"),
@@ -55,6 +150,22 @@ void TestTdsServer::initTestCase()
 {
     m_server.addLogin(QStringLiteral("tester"), QStringLiteral("secret"), QStringLiteral("acc"));
     m_server.addDatabase(QStringLiteral("acc"), accountsScript);
+    m_server.addDatabase(QStringLiteral("Beta"), {}, tds::DatabaseState::Online);
+    m_server.addDatabase(QStringLiteral("alloc"), allocationsScript);
+    m_server.addDatabase(QStringLiteral("bare"), QStringLiteral(
+        "DROP TABLE Client; DROP TABLE Allocs;"));
+    m_server.addDatabase(QStringLiteral("noPostAR"), QStringLiteral("DROP TABLE PostAR;"));
+    m_server.addDatabase(QStringLiteral("archive"), {}, tds::DatabaseState::Offline);
+    m_server.addDatabase(QStringLiteral("restoring"), {}, tds::DatabaseState::Restoring);
+    m_server.addDatabase(QStringLiteral("big"));
+    tds::BulkInsert accounts(m_server.sqliteHandle(QStringLiteral("big")),
+                             QStringLiteral("Client"),
+                             {QStringLiteral("dclink"), QStringLiteral("account"),
+                              QStringLiteral("name")});
+    for (int i = 0; i < 20000; ++i)
+        accounts.add({i, QStringLiteral("A%1").arg(i, 6, 10, QChar(u'0')),
+                      QStringLiteral("Account number %1").arg(i)});
+    accounts.commit();
     m_port = m_server.start();
     QVERIFY(m_port != 0);
 }
@@ -92,9 +203,7 @@ void TestTdsServer::accountList()
     QFETCH(QList<QVariantList>, expected);
     OdbcProbe probe;
     QVERIFY2(connect(probe), qPrintable(probe.error()));
-    const QString sql = crlf({QStringLiteral("select dclink,account,name"),
-                              QStringLiteral("From ") + table,
-                              QStringLiteral("Order by Account")});
+    const QString sql = accountListSql(table);
     QVERIFY2(probe.exec(sql), qPrintable(probe.error()));
 
     const auto columns = probe.columns();
@@ -147,6 +256,408 @@ void TestTdsServer::genericSelectTypes()
     QCOMPARE(rows[2][3].toString(), QStringLiteral("-0.0001"));
     QCOMPARE(rows[2][4].toString(), QStringLiteral("0.01"));
     QCOMPARE(rows[2][5].toDouble(), -1e300);
+}
+
+
+void TestTdsServer::statementErrors_data()
+{
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("message");
+    const QString acc = QStringLiteral("acc");
+    QTest::newRow("account list without the table")
+        << QStringLiteral("bare") << accountListSql(QStringLiteral("Client")) << 208
+        << QStringLiteral("Invalid object name 'Client'.");
+    QTest::newRow("unknown column") << acc << QStringLiteral("select dclink, nope from Client")
+                                    << 207 << QStringLiteral("Invalid column name 'nope'.");
+    QTest::newRow("start-up call of another client")
+        << acc << QStringLiteral("sp_datatype_info_100 11") << 2812
+        << QStringLiteral("Could not find stored procedure 'sp_datatype_info_100'.");
+    QTest::newRow("a write") << acc << QStringLiteral("update Client set name = 'x'") << 102
+                             << QStringLiteral("Incorrect syntax near 'update'.");
+    QTest::newRow("select with a where clause")
+        << acc << QStringLiteral("select * from Client where dclink = 1") << 102
+        << QStringLiteral("Incorrect syntax near 'where'.");
+    QTest::newRow("discrepancy query without an account key")
+        << QStringLiteral("alloc") << discrepancySql({}, QStringLiteral("'AR'")) << 102
+        << QStringLiteral("Incorrect syntax near ','.");
+    QTest::newRow("discrepancy query with an unclosed module literal")
+        << QStringLiteral("alloc") << discrepancySql(QStringLiteral("10"), QStringLiteral("'AR"))
+        << 105 << QStringLiteral("Unclosed quotation mark");
+    QString changed = discrepancySql(QStringLiteral("10"), QStringLiteral("'AR'"));
+    changed.replace(QStringLiteral("GROUP BY CTE_allocs.iToRecID"),
+                    QStringLiteral("GROUP BY CTE_allocs.iFromRecID"));
+    QTest::newRow("discrepancy query with a changed template line")
+        << QStringLiteral("alloc") << changed << 102
+        << QStringLiteral("Incorrect syntax near 'GROUP BY CTE_allocs.iFromRecID)'.");
+    QTest::newRow("discrepancy query without the allocation function")
+        << QStringLiteral("bare") << discrepancySql(QStringLiteral("10"), QStringLiteral("'AR'"))
+        << 208 << QStringLiteral("Invalid object name 'dbo._efnAllocsARAP'.");
+    QTest::newRow("discrepancy query without PostAR")
+        << QStringLiteral("noPostAR")
+        << discrepancySql(QStringLiteral("10"), QStringLiteral("'AR'")) << 208
+        << QStringLiteral("Invalid object name 'dbo.PostAR'.");
+}
+
+void TestTdsServer::statementErrors()
+{
+    QFETCH(QString, database);
+    QFETCH(QString, sql);
+    QFETCH(int, number);
+    QFETCH(QString, message);
+    OdbcProbe probe;
+    QVERIFY2(connect(probe, QStringLiteral("tester"), QStringLiteral("secret"), database),
+             qPrintable(probe.error()));
+    QVERIFY(!probe.exec(sql));
+    QVERIFY2(probe.nativeErrors().contains(number), qPrintable(probe.error()));
+    QVERIFY2(probe.error().contains(message), qPrintable(probe.error()));
+    // The connection stays usable after an error.
+    QVERIFY2(probe.exec(QStringLiteral("select name from master.sys.sysdatabases where "
+                                       "DATABASEPROPERTYEX(name, 'STATUS') = 'ONLINE' "
+                                       "order by name")),
+             qPrintable(probe.error()));
+}
+
+void TestTdsServer::loginErrors_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<bool>("refuse");
+    QTest::addColumn<QList<int>>("numbers");
+    QTest::addColumn<QString>("message");
+    const QString tester = QStringLiteral("tester");
+    const QString secret = QStringLiteral("secret");
+    const QString failed = QStringLiteral("Login failed for user 'tester'.");
+    QTest::newRow("wrong password") << tester << QStringLiteral("Secret") << QString() << false
+                                    << QList<int>{18456} << failed;
+    QTest::newRow("unknown user") << QStringLiteral("nobody") << secret << QString() << false
+                                  << QList<int>{18456}
+                                  << QStringLiteral("Login failed for user 'nobody'.");
+    QTest::newRow("unknown database")
+        << tester << secret << QStringLiteral("nosuch") << false << QList<int>{4060, 18456}
+        << QStringLiteral("Cannot open database \"nosuch\" requested by the login. "
+                          "The login failed.");
+    QTest::newRow("offline database") << tester << secret << QStringLiteral("archive") << false
+                                      << QList<int>{4060, 18456}
+                                      << QStringLiteral("Cannot open database \"archive\"");
+    QTest::newRow("restoring database")
+        << tester << secret << QStringLiteral("restoring") << false << QList<int>{4060, 18456}
+        << QStringLiteral("Cannot open database \"restoring\"");
+    QTest::newRow("every login refused") << tester << secret << QString() << true
+                                         << QList<int>{18456} << failed;
+}
+
+void TestTdsServer::loginErrors()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QString, database);
+    QFETCH(bool, refuse);
+    QFETCH(QList<int>, numbers);
+    QFETCH(QString, message);
+    tds::Faults faults;
+    faults.refuseLogins = refuse;
+    m_server.setFaults(faults);
+    OdbcProbe probe;
+    QVERIFY(!connect(probe, user, password, database));
+    for (int number : numbers)
+        QVERIFY2(probe.nativeErrors().contains(number), qPrintable(probe.error()));
+    QVERIFY2(probe.error().contains(message), qPrintable(probe.error()));
+    QCOMPARE(m_server.logins().size(), 1);
+    QCOMPARE(m_server.logins().first().user, user);
+    QVERIFY(!m_server.logins().first().succeeded);
+}
+
+void TestTdsServer::loginRecord()
+{
+    OdbcProbe probe;
+    // No database: the login's default one. A trailing NUL after the password, as
+    // some clients pass it, is not part of the password.
+    QString text = OdbcProbe::connectionString(m_port, QStringLiteral("tester"), {}, {});
+    text.replace(QStringLiteral("PWD=;"), QString());
+    text += QStringLiteral("APP=Allocation Checker;PWD=secret");
+    text.append(QChar(0));
+    QVERIFY2(probe.connect(text), qPrintable(probe.error()));
+    QVERIFY2(probe.exec(accountListSql(QStringLiteral("Vendor"))), qPrintable(probe.error()));
+    QCOMPARE(probe.rows().size(), 1);
+    const auto logins = m_server.logins();
+    QCOMPARE(logins.size(), 1);
+    QCOMPARE(logins[0].user, QStringLiteral("tester"));
+    QCOMPARE(logins[0].application, QStringLiteral("Allocation Checker"));
+    QCOMPARE(logins[0].database, QString());
+    QVERIFY(!logins[0].integrated);
+    QVERIFY(logins[0].succeeded);
+}
+
+void TestTdsServer::integratedLoginRefused()
+{
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), m_port);
+    QVERIFY(socket.waitForConnected(5000));
+    socket.write(login7Packet(QStringLiteral("tester"), QStringLiteral("secret"), true));
+    QByteArray reply;
+    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(5000))
+        reply += socket.readAll();
+    reply += socket.readAll();
+    QCOMPARE(errorNumbers(reply), QList<int>{18452});
+    const QString text = QStringLiteral("cannot be used with Integrated authentication.");
+    QVERIFY(reply.contains(QByteArray(reinterpret_cast<const char *>(text.utf16()),
+                                      text.size() * 2)));
+    QCOMPARE(m_server.logins().size(), 1);
+    QVERIFY(m_server.logins().first().integrated);
+    QVERIFY(!m_server.logins().first().succeeded);
+}
+
+void TestTdsServer::statementLogKeepsBatchesExactly()
+{
+    OdbcProbe probe;
+    QVERIFY2(connect(probe), qPrintable(probe.error()));
+    // Longer than one 4 KiB packet, with line ends of both kinds.
+    const QString longBatch = QStringLiteral("select dclink,account,name\n")
+                              + QString(3000, u' ') + QStringLiteral("\r\nFrom Client\r\n")
+                              + QStringLiteral("Order by Account");
+    const QString discrepancy = discrepancySql(QStringLiteral("1"), QStringLiteral("'AR'"));
+    QVERIFY2(probe.exec(longBatch), qPrintable(probe.error()));
+    QCOMPARE(probe.rows().size(), 3);
+    QVERIFY2(probe.exec(discrepancy), qPrintable(probe.error()));
+    QCOMPARE(m_server.batches(), (QStringList{longBatch, discrepancy}));
+}
+
+void TestTdsServer::databaseList_data()
+{
+    QTest::addColumn<bool>("userOnly");
+    QTest::addColumn<QStringList>("names");
+    const QStringList user = {QStringLiteral("acc"), QStringLiteral("alloc"),
+                              QStringLiteral("bare"), QStringLiteral("Beta"),
+                              QStringLiteral("big"), QStringLiteral("noPostAR")};
+    QTest::newRow("user databases, online only, by name ignoring case") << true << user;
+    QStringList all = user + QStringList{QStringLiteral("master"), QStringLiteral("model"),
+                                         QStringLiteral("msdb"), QStringLiteral("tempdb")};
+    std::sort(all.begin(), all.end(), [](const QString &a, const QString &b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
+    QTest::newRow("with the system databases") << false << all;
+}
+
+void TestTdsServer::databaseList()
+{
+    QFETCH(bool, userOnly);
+    QFETCH(QStringList, names);
+    OdbcProbe probe;
+    QVERIFY2(connect(probe, QStringLiteral("tester"), QStringLiteral("secret"),
+                     QStringLiteral("master")),
+             qPrintable(probe.error()));
+    QStringList lines = {QStringLiteral("select name from master.sys.sysdatabases"),
+                         QStringLiteral("Where DATABASEPROPERTYEX(name, 'STATUS') = 'ONLINE'"),
+                         QStringLiteral("order by name")};
+    if (userOnly)
+        lines.insert(2, QStringLiteral("AND dbid > 4"));
+    QVERIFY2(probe.exec(crlf(lines)), qPrintable(probe.error()));
+    QCOMPARE(probe.columns().size(), 1);
+    QCOMPARE(probe.columns()[0].name, QStringLiteral("name"));
+    QCOMPARE(probe.columns()[0].sqlType, SQL_WVARCHAR);
+    QCOMPARE(probe.columns()[0].size, 128u);
+    QStringList got;
+    for (const QVariantList &row : probe.rows())
+        got.append(row[0].toString());
+    QCOMPARE(got, names);
+}
+
+void TestTdsServer::discrepancy_data()
+{
+    QTest::addColumn<QString>("dclink");
+    QTest::addColumn<QString>("module");
+    QTest::addColumn<QList<QVariantList>>("expected");
+    const QVariant null;
+    // Account 10: 1 and 2 balance; 3 is allocated from only (its partner 99 is not
+    // posted); 4 and 5 differ below a cent; 6 and 7 differ by half a cent each way
+    // (rounded away from zero); 8 is allocated to only.
+    QTest::newRow("receivables")
+        << QStringLiteral("10") << QStringLiteral("'AR'")
+        << QList<QVariantList>{
+               {QStringLiteral("25.50"), 3, 25.5, 12.75, null, null, QStringLiteral("a3")},
+               {QStringLiteral("0.01"), 6, 0.125, 2.0, 0.12, null, QStringLiteral("a6")},
+               {QStringLiteral("-0.01"), 7, 0.12, null, 0.125, 2.0, QStringLiteral("a7")},
+               {QStringLiteral("-7.25"), null, null, null, 7.25, 3.5, QStringLiteral("a8")}};
+    QTest::newRow("payables, module kept to two characters")
+        << QStringLiteral("10") << QStringLiteral("'ap''s'")
+        << QList<QVariantList>{
+               {QStringLiteral("500.00"), 1, 500.0, 1.0, null, null, QStringLiteral("a1")},
+               {QStringLiteral("-500.00"), null, null, null, 500.0, 1.0, QStringLiteral("a3")}};
+    QTest::newRow("balanced account") << QStringLiteral("12") << QStringLiteral("'AR'")
+                                      << QList<QVariantList>{};
+    QTest::newRow("account without allocations")
+        << QStringLiteral("-5") << QStringLiteral("'AR'") << QList<QVariantList>{};
+}
+
+void TestTdsServer::discrepancy()
+{
+    QFETCH(QString, dclink);
+    QFETCH(QString, module);
+    QFETCH(QList<QVariantList>, expected);
+    OdbcProbe probe;
+    QVERIFY2(connect(probe, QStringLiteral("tester"), QStringLiteral("secret"),
+                     QStringLiteral("alloc")),
+             qPrintable(probe.error()));
+    QVERIFY2(probe.exec(discrepancySql(dclink, module)), qPrintable(probe.error()));
+
+    const auto columns = probe.columns();
+    QStringList names;
+    for (const auto &c : columns)
+        names.append(c.name);
+    QCOMPARE(names, (QStringList{QStringLiteral("Trandifference"), QStringLiteral("iFromRecID"),
+                                 QStringLiteral("AllocatedTo"),
+                                 QStringLiteral("ForeignAllocatedTo"),
+                                 QStringLiteral("AllocatedFrom"),
+                                 QStringLiteral("ForeignAllocatedFrom"),
+                                 QStringLiteral("cAllocs")}));
+    QCOMPARE(columns[0].sqlType, SQL_NUMERIC);
+    QCOMPARE(columns[0].size, 18u);
+    QCOMPARE(columns[0].decimalDigits, 2);
+    QCOMPARE(columns[1].sqlType, SQL_INTEGER);
+    QCOMPARE(columns[2].sqlType, SQL_DOUBLE);
+    QCOMPARE(columns[6].sqlType, SQL_WVARCHAR);
+
+    const auto rows = probe.rows();
+    QCOMPARE(rows.size(), expected.size());
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        for (int c = 0; c < 7; ++c) {
+            const QVariant got = rows[r][c];
+            const QVariant want = expected[r][c];
+            const QString where = QStringLiteral("row %1 column %2: %3").arg(r).arg(c).arg(
+                got.toString());
+            QVERIFY2(got.isNull() == want.isNull(), qPrintable(where));
+            if (!want.isNull())
+                QVERIFY2(got.toString() == want.toString(), qPrintable(where));
+        }
+    }
+}
+
+void TestTdsServer::discrepancyKeepsTheTypeOfcAllocs()
+{
+    m_server.addDatabase(QStringLiteral("realAllocs"), QStringLiteral(
+        "DROP TABLE PostAR; CREATE TABLE PostAR(AutoIdx INTEGER PRIMARY KEY, cAllocs REAL);"
+        "INSERT INTO PostAR VALUES (1, 2.5), (2, NULL);"
+        "INSERT INTO Allocs VALUES ('AR', 1, 1, 2, 3.0, 3.0);"));
+    OdbcProbe probe;
+    QVERIFY2(connect(probe, QStringLiteral("tester"), QStringLiteral("secret"),
+                     QStringLiteral("realAllocs")),
+             qPrintable(probe.error()));
+    QVERIFY2(probe.exec(discrepancySql(QStringLiteral("1"), QStringLiteral("'AR'"))),
+             qPrintable(probe.error()));
+    QCOMPARE(probe.columns()[6].sqlType, SQL_DOUBLE);
+    QCOMPARE(probe.rows().size(), 2);
+    QCOMPARE(probe.rows()[0][6].toDouble(), 2.5);
+    QVERIFY(probe.rows()[1][6].isNull());
+}
+
+void TestTdsServer::rpcIsRefused()
+{
+    OdbcProbe probe;
+    QVERIFY2(connect(probe), qPrintable(probe.error()));
+    QVERIFY(!probe.prepareAndExec(accountListSql(QStringLiteral("Client"))));
+    QVERIFY2(probe.error().contains(QStringLiteral("remote procedure calls")),
+             qPrintable(probe.error()));
+    QCOMPARE(m_server.batches(), QStringList{QStringLiteral("<rpc>")});
+    QVERIFY2(probe.exec(accountListSql(QStringLiteral("Client"))), qPrintable(probe.error()));
+}
+
+void TestTdsServer::attentionLeavesTheConnectionUsable()
+{
+    OdbcProbe probe;
+    QVERIFY2(connect(probe, QStringLiteral("tester"), QStringLiteral("secret"),
+                     QStringLiteral("big")),
+             qPrintable(probe.error()));
+    // Closing the statement after one of 20,000 rows cancels the rest.
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY2(probe.exec(accountListSql(QStringLiteral("Client")), 1),
+                 qPrintable(probe.error()));
+        QCOMPARE(probe.rows().size(), 1);
+    }
+    QVERIFY2(probe.exec(accountListSql(QStringLiteral("Client"))), qPrintable(probe.error()));
+    QCOMPARE(probe.rows().size(), 20000);
+    QCOMPARE(probe.rows().last()[1].toString(), QStringLiteral("A019999"));
+}
+
+void TestTdsServer::queryTimeoutIsAcknowledged()
+{
+    OdbcProbe probe;
+    QVERIFY2(connect(probe), qPrintable(probe.error()));
+    tds::Faults faults;
+    faults.batchDelayMs = 5000;
+    m_server.setFaults(faults);
+    probe.setQueryTimeout(1);
+    QVERIFY(!probe.exec(accountListSql(QStringLiteral("Client"))));
+    QVERIFY2(probe.error().startsWith(QStringLiteral("HYT00")), qPrintable(probe.error()));
+    m_server.setFaults({});
+    QVERIFY2(probe.exec(accountListSql(QStringLiteral("Client"))), qPrintable(probe.error()));
+    QCOMPARE(probe.rows().size(), 3);
+}
+
+void TestTdsServer::droppedConnectionFailsTheFetch()
+{
+    OdbcProbe probe;
+    QVERIFY2(connect(probe, QStringLiteral("tester"), QStringLiteral("secret"),
+                     QStringLiteral("big")),
+             qPrintable(probe.error()));
+    tds::Faults faults;
+    faults.closeAfterRows = 1000;
+    m_server.setFaults(faults);
+    QVERIFY(!probe.exec(accountListSql(QStringLiteral("Client"))));
+    QVERIFY2(probe.nativeErrors().contains(20017) || probe.error().contains(u"08S01"),
+             qPrintable(probe.error()));
+    QVERIFY(!probe.exec(accountListSql(QStringLiteral("Client"))));
+}
+
+void TestTdsServer::slowLoginTimesOut()
+{
+    tds::Faults faults;
+    faults.loginDelayMs = 10000;
+    m_server.setFaults(faults);
+    OdbcProbe probe;
+    QVERIFY(!probe.connect(OdbcProbe::connectionString(m_port, QStringLiteral("tester"),
+                                                       QStringLiteral("secret")),
+                           1));
+    QVERIFY2(probe.error().contains(QStringLiteral("Timeout")), qPrintable(probe.error()));
+}
+
+void TestTdsServer::manyClientsAtOnce()
+{
+    constexpr int clients = 6;
+    std::atomic<int> succeeded = 0;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < clients; ++i) {
+        threads.emplace_back([this, &succeeded] {
+            OdbcProbe probe;
+            if (!connect(probe, QStringLiteral("tester"), QStringLiteral("secret"),
+                         QStringLiteral("big")))
+                return;
+            for (int run = 0; run < 3; ++run) {
+                if (!probe.exec(accountListSql(QStringLiteral("Client")))
+                    || probe.rows().size() != 20000)
+                    return;
+            }
+            ++succeeded;
+        });
+    }
+    for (std::thread &t : threads)
+        t.join();
+    QCOMPARE(succeeded.load(), clients);
+    QCOMPARE(m_server.logins().size(), clients);
+}
+
+void TestTdsServer::stopDropsConnections()
+{
+    OdbcProbe probe;
+    QVERIFY2(connect(probe), qPrintable(probe.error()));
+    m_server.stop();
+    QVERIFY(!probe.exec(accountListSql(QStringLiteral("Client"))));
+    OdbcProbe late;
+    QVERIFY(!connect(late));
+    QCOMPARE(m_server.start(m_port), m_port);
+    QVERIFY2(connect(late), qPrintable(late.error()));
 }
 
 QTEST_GUILESS_MAIN(TestTdsServer)
