@@ -147,15 +147,15 @@ void TformDBConnect::createMssqlPage()
     column->addStretch();
 }
 
-// Buttons first, then the page from the database box at the bottom up to the
-// server box at the top, then the memo of the "Other" page.
+// The buttons come first, then the pages, in the order they are created; on the
+// "MSSQL" page the order runs from the database box at the bottom up to the server
+// box at the top.
 void TformDBConnect::arrangeTabOrder()
 {
-    const QList<QWidget *> chain = {btnOK, btnCancel, pgc1, cbbDbNames, edtPassword,
-                                    edtUSername, cbAuthentication, seCustomPort,
-                                    cbdefaultport, cbbServername, mmoConstring};
-    for (qsizetype i = 1; i < chain.size(); ++i)
-        QWidget::setTabOrder(chain[i - 1], chain[i]);
+    const QList<QWidget *> page = {cbbDbNames, edtPassword, edtUSername, cbAuthentication,
+                                   seCustomPort, cbdefaultport, cbbServername};
+    for (qsizetype i = 1; i < page.size(); ++i)
+        QWidget::setTabOrder(page[i - 1], page[i]);
 }
 
 void TformDBConnect::connectHandlers()
