@@ -77,10 +77,14 @@ struct ServerAddress
 
 QString checkedPort(const QString &portText)
 {
-    bool digitsOnly = !portText.isEmpty() && portText.size() <= 5;
+    bool digitsOnly = !portText.isEmpty();
     for (const QChar c : portText)
         digitsOnly = digitsOnly && c >= u'0' && c <= u'9';
-    const int port = digitsOnly ? portText.toInt() : 0;
+    qsizetype first = 0;
+    while (first + 1 < portText.size() && portText.at(first) == u'0')
+        ++first;   // leading zeros
+    const QString digits = portText.mid(first);
+    const int port = digitsOnly && digits.size() <= 5 ? digits.toInt() : 0;
     if (port < 1 || port > 65535) {
         refuse(QStringLiteral("The port \"%1\" given with the server is not a number from 1 "
                               "to 65535.")

@@ -141,7 +141,10 @@ inline std::optional<Attributes> intendedAttributes(const QStringList &params, K
         bool ok = !portText.isEmpty();
         for (const QChar c : portText)
             ok = ok && c.unicode() >= u'0' && c.unicode() <= u'9';
-        const qint64 number = ok && portText.size() < 12 ? portText.toLongLong() : 0;
+        QString digits = portText;
+        while (digits.size() > 1 && digits.front() == u'0')
+            digits.remove(0, 1);
+        const qint64 number = ok && digits.size() < 12 ? digits.toLongLong() : 0;
         return number < 1 || number > 65535 ? QString() : QString::number(number);
     };
     QString host = server;
