@@ -16,19 +16,14 @@ constexpr SQLLEN maxBlockRows = 1000;
 
 using Errors = QList<DiagnosticRecord>;
 
-bool linkLost(const Errors &errors)
-{
-    return std::any_of(errors.cbegin(), errors.cend(), [](const DiagnosticRecord &r) {
-        return OdbcDiagnostics::isLinkLost(r.sqlState);
-    });
-}
-
-// Adds the statement's diagnostics to errors; false when there were none.
-bool collect(SQLHSTMT stmt, Errors &errors)
+// Records a failure of the statement: its diagnostics, or a plain note when the
+// driver left none.
+void fail(SQLHSTMT stmt, Errors &errors)
 {
     const Errors records = OdbcDiagnostics::read(SQL_HANDLE_STMT, stmt);
     errors += records;
-    return !records.isEmpty();
+    if (records.isEmpty())
+        errors.append({{}, 0, QStringLiteral("The statement failed")});
 }
 
 void fetchBlocks(SQLHSTMT stmt, std::vector<ColumnBuffer> &buffers, BatchResult &result,
@@ -46,19 +41,21 @@ void fetchBlocks(SQLHSTMT stmt, std::vector<ColumnBuffer> &buffers, BatchResult 
     SQLSetStmtAttr(stmt, SQL_ATTR_ROW_STATUS_PTR, status.data(), 0);
     for (ColumnBuffer &buffer : buffers) {
         if (!SQL_SUCCEEDED(buffer.bind(stmt, rows)))
-            collect(stmt, errors);
+            fail(stmt, errors);
     }
     while (errors.isEmpty()) {
         const SQLRETURN rc = SQLFetch(stmt);
         if (rc == SQL_NO_DATA)
             break;
         if (!SQL_SUCCEEDED(rc)) {
-            collect(stmt, errors);
+            fail(stmt, errors);
             break;
         }
         for (SQLULEN row = 0; row < fetched; ++row) {
-            if (status[row] == SQL_ROW_ERROR && collect(stmt, errors))
+            if (status[row] == SQL_ROW_ERROR) {
+                fail(stmt, errors);
                 break;
+            }
             for (const ColumnBuffer &buffer : buffers)
                 result.values.push_back(buffer.boundValue(row));
         }
@@ -77,7 +74,7 @@ void fetchRows(SQLHSTMT stmt, const std::vector<ColumnBuffer> &buffers, BatchRes
         if (rc == SQL_NO_DATA)
             break;
         if (!SQL_SUCCEEDED(rc)) {
-            collect(stmt, errors);
+            fail(stmt, errors);
             break;
         }
         for (const ColumnBuffer &buffer : buffers)
@@ -114,11 +111,13 @@ BatchResult run(SQLHDBC dbc, const QString &sql)
         bool haveResult = false;
         auto *text = const_cast<SQLWCHAR *>(reinterpret_cast<const SQLWCHAR *>(sql.utf16()));
         SQLRETURN rc = SQLExecDirectW(stmt.get(), text, SQLINTEGER(sql.size()));
-        for (;;) {
-            if (rc == SQL_ERROR) {
-                if (!collect(stmt.get(), errors))
-                    break;
-            } else if (rc != SQL_NO_DATA && !haveResult) {
+        // The first failure ends the batch: freeing the statement discards the rest.
+        while (errors.isEmpty()) {
+            if (rc == SQL_ERROR || rc == SQL_INVALID_HANDLE) {
+                fail(stmt.get(), errors);
+                break;
+            }
+            if (rc != SQL_NO_DATA && !haveResult) {
                 SQLSMALLINT columnCount = 0;
                 SQLNumResultCols(stmt.get(), &columnCount);
                 if (columnCount > 0) {
@@ -126,15 +125,13 @@ BatchResult run(SQLHDBC dbc, const QString &sql)
                     fetchResult(stmt.get(), columnCount, result, errors);
                 }
             }
-            if (linkLost(errors) || rc == SQL_INVALID_HANDLE)
-                break;
             rc = SQLMoreResults(stmt.get());
             if (rc == SQL_NO_DATA)
                 break;
         }
     }
     if (!errors.isEmpty())
-        throw OdbcDiagnostics::toError(errors, QStringLiteral("The statement failed"));
+        throw OdbcDiagnostics::toError(errors, {});
     return result;
 }
 

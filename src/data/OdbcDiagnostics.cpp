@@ -24,21 +24,23 @@ bool isSpecific(const DiagnosticRecord &record)
     return record.message.compare(genericConnectFailure, Qt::CaseInsensitive) != 0;
 }
 
-// A lost link says most, since nothing else will work; then a specific record
-// with the server's error number; failing that, the first specific one.
+// The server's "Login failed" (18456) follows the error that caused it.
+constexpr int loginFailed = 18456;
+
+// A lost link says most, since nothing else will work; then the server's own
+// error, the cause before the login failure; failing that, the first specific one.
 qsizetype mostTelling(const QList<DiagnosticRecord> &records)
 {
-    for (qsizetype i = 0; i < records.size(); ++i) {
-        if (OdbcDiagnostics::isLinkLost(records.at(i).sqlState))
-            return i;
-    }
-    for (qsizetype i = 0; i < records.size(); ++i) {
-        if (records.at(i).nativeError != 0 && isSpecific(records.at(i)))
-            return i;
-    }
-    for (qsizetype i = 0; i < records.size(); ++i) {
-        if (isSpecific(records.at(i)))
-            return i;
+    const auto first = [&](auto test) -> qsizetype {
+        const auto found = std::find_if(records.cbegin(), records.cend(), test);
+        return found == records.cend() ? -1 : found - records.cbegin();
+    };
+    for (const qsizetype index :
+         {first([](const auto &r) { return OdbcDiagnostics::isLinkLost(r.sqlState); }),
+          first([](const auto &r) { return r.nativeError != 0 && r.nativeError != loginFailed; }),
+          first([](const auto &r) { return r.nativeError != 0; })}) {
+        if (index >= 0)
+            return index;
     }
     return 0;
 }
@@ -141,6 +143,13 @@ DatabaseError toConnectError(const QList<DiagnosticRecord> &records,
 bool isLinkLost(const QString &sqlState)
 {
     return sqlState.startsWith(u"08") || sqlState == u"HYT00" || sqlState == u"HYT01";
+}
+
+bool isConnectionDead(SQLHDBC dbc)
+{
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    const SQLRETURN rc = SQLGetConnectAttrW(dbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr);
+    return SQL_SUCCEEDED(rc) && dead == SQL_CD_TRUE;
 }
 
 } // namespace OdbcDiagnostics

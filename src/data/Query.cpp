@@ -17,6 +17,25 @@ struct Query::Private
     std::vector<QVariant> values;
     int current = -1;
 
+    // Runs the batch on the connection, connecting first if needed. A failure
+    // that left the link dead drops the connection, so the next open reconnects.
+    [[nodiscard]] BatchResult run(const QString &text)
+    {
+        const auto dbc = static_cast<SQLHDBC>(connection.odbcHandle());
+        try {
+            return Batch::run(dbc, text);
+        } catch (const DatabaseError &error) {
+            if (!OdbcDiagnostics::isLinkLost(error.sqlState())
+                && !OdbcDiagnostics::isConnectionDead(dbc)) {
+                throw;
+            }
+            connection.markLost();
+            throw DatabaseError(QStringLiteral("The connection to the server was lost: %1")
+                                    .arg(error.message()),
+                                error.sqlState(), error.nativeError());
+        }
+    }
+
     [[nodiscard]] int field(const QString &name) const
     {
         for (int i = 0; i < columns.size(); ++i) {
@@ -69,10 +88,8 @@ void Query::open()
 {
     BatchResult result;
     try {
-        result = Batch::run(static_cast<SQLHDBC>(d->connection.odbcHandle()), sqlText());
-    } catch (const DatabaseError &error) {
-        if (OdbcDiagnostics::isLinkLost(error.sqlState()))
-            d->connection.markLost();
+        result = d->run(sqlText());
+    } catch (const DatabaseError &) {
         close();
         throw;
     }

@@ -48,6 +48,15 @@ void TestDataText::errorFromRecords_data()
         << "Cannot open database \"Please select\" requested by the login. The login failed.\n"
            "Login failed for user 'sa'."
         << "42000" << 4060;
+    QTest::newRow("the cause before the login failure, as FreeTDS orders them")
+        << Records{{"42000", 18456, "[FreeTDS][SQL Server]Login failed for user 'sa'."},
+                   {"42000", 4060,
+                    "[FreeTDS][SQL Server]Cannot open database \"acc\" requested by the "
+                    "login. The login failed."},
+                   generic}
+        << "Cannot open database \"acc\" requested by the login. The login failed.\n"
+           "Login failed for user 'sa'."
+        << "42000" << 4060;
     QTest::newRow("server error number beats the driver's own line")
         << Records{{"HY000", 0, "[FreeTDS][SQL Server]General error"},
                    {"42S02", 208, "[FreeTDS][SQL Server]Invalid object name 'Client'."}}
