@@ -87,9 +87,47 @@ QStringList parseText(QStringView text)
     return names;
 }
 
-QString targetText(const Target &target)
+std::runtime_error failure(const QString &message)
 {
-    return target.address.toString() + u':' + QString::number(target.port);
+    return std::runtime_error(message.toStdString());
+}
+
+void sendRequests(QUdpSocket &socket, const QList<Target> &targets)
+{
+    for (const Target &target : targets) {
+        const QByteArray request(1, target.broadcast ? requestBroadcast : requestUnicast);
+        if (socket.writeDatagram(request, target.address, target.port) != request.size()) {
+            throw failure(QStringLiteral("Cannot send the server discovery request to %1:%2: %3")
+                              .arg(target.address.toString())
+                              .arg(target.port)
+                              .arg(socket.errorString()));
+        }
+    }
+}
+
+// Adds the instances of every reply that arrives before the deadline, each once.
+void collectReplies(QUdpSocket &socket, const QDeadlineTimer &deadline, QStringList &names)
+{
+    QSet<QString> listed;
+    while (!deadline.hasExpired()) {
+        if (!socket.hasPendingDatagrams()
+            && !socket.waitForReadyRead(int(deadline.remainingTime()))) {
+            if (socket.error() == QAbstractSocket::SocketTimeoutError)
+                return;
+            throw failure(QStringLiteral("Server discovery failed while waiting for replies: %1")
+                              .arg(socket.errorString()));
+        }
+        while (socket.hasPendingDatagrams() && !deadline.hasExpired()) {
+            const QStringList found = parseReply(socket.receiveDatagram().data());
+            for (const QString &name : found) {
+                const QString key = name.toCaseFolded();
+                if (!listed.contains(key)) {
+                    listed.insert(key);
+                    names.append(name);
+                }
+            }
+        }
+    }
 }
 
 } // namespace
@@ -137,43 +175,13 @@ QStringList parseReply(const QByteArray &datagram)
 void ListSQLServers(QStringList &names, const QList<ServerDiscovery::Target> &targets,
                     int waitMs)
 {
-    using namespace ServerDiscovery;
     names.clear();
-
     QUdpSocket socket;
     if (!socket.bind(QHostAddress(QHostAddress::AnyIPv4), 0)) {
-        throw std::runtime_error(
+        throw ServerDiscovery::failure(
             QStringLiteral("Cannot open a UDP socket for server discovery: %1")
-                .arg(socket.errorString()).toStdString());
+                .arg(socket.errorString()));
     }
-    for (const Target &target : targets) {
-        const QByteArray request(1, target.broadcast ? requestBroadcast : requestUnicast);
-        if (socket.writeDatagram(request, target.address, target.port) != request.size()) {
-            throw std::runtime_error(
-                QStringLiteral("Cannot send the server discovery request to %1: %2")
-                    .arg(targetText(target), socket.errorString()).toStdString());
-        }
-    }
-
-    QSet<QString> listed;
-    const QDeadlineTimer deadline(qMax(waitMs, 0));
-    for (;;) {
-        while (socket.hasPendingDatagrams()) {
-            const QStringList found = parseReply(socket.receiveDatagram().data());
-            for (const QString &name : found) {
-                if (!listed.contains(name.toCaseFolded())) {
-                    listed.insert(name.toCaseFolded());
-                    names.append(name);
-                }
-            }
-        }
-        if (deadline.hasExpired())
-            break;
-        if (!socket.waitForReadyRead(int(deadline.remainingTime()))
-            && socket.error() != QAbstractSocket::SocketTimeoutError) {
-            throw std::runtime_error(
-                QStringLiteral("Server discovery failed while waiting for replies: %1")
-                    .arg(socket.errorString()).toStdString());
-        }
-    }
+    ServerDiscovery::sendRequests(socket, targets);
+    ServerDiscovery::collectReplies(socket, QDeadlineTimer(qMax(waitMs, 0)), names);
 }

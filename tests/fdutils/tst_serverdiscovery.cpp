@@ -85,7 +85,8 @@ void TestServerDiscovery::parseReply_data()
     QTest::newRow("empty value kept apart from the closing mark")
         << reply("ServerName;HOST;InstanceName;X;Version;;tcp;1433;;")
         << QStringList{"HOST\\X"};
-    QTest::newRow("Latin-1 host") << reply(instance("H\xd4TE", "X")) << QStringList{"H\u00d4TE\\X"};
+    QTest::newRow("Latin-1 host") << reply(instance("H\xd4TE", "X"))
+                                  << QStringList{"H\u00d4TE\\X"};
     QTest::newRow("UTF-8 host") << reply(instance("H\xc3\x94TE", "X"))
                                 << QStringList{"H\u00d4TE\\X"};
     QTest::newRow("no instance") << reply({}) << QStringList{};
