@@ -185,7 +185,8 @@ QString odbcPassThrough(const QStringList &params)
 
     QList<Attribute> attributes;
     if (!driverName.isEmpty())
-        attributes.append({QStringLiteral("DRIVER"), driverName, QStringLiteral("ODBC driver name")});
+        attributes.append(
+            {QStringLiteral("DRIVER"), driverName, QStringLiteral("ODBC driver name")});
     if (!dataSource.isEmpty())
         attributes.append({QStringLiteral("DSN"), dataSource, QStringLiteral("data source name")});
     const QString user = paramValue(params, QStringLiteral("User_Name"));
@@ -245,7 +246,8 @@ QString toOdbcConnectionString(const QStringList &params, const Driver &driver)
     if (driverId.trimmed().compare(u"ODBC", Qt::CaseInsensitive) == 0)
         return odbcPassThrough(params);
     if (driverId.isEmpty())
-        throw DatabaseError(QStringLiteral("The connection parameters name no driver (DriverID)."));
+        throw DatabaseError(
+            QStringLiteral("The connection parameters name no driver (DriverID)."));
     throw DatabaseError(QStringLiteral("The driver \"%1\" is not supported; use MSSQL or ODBC.")
                             .arg(driverId));
 }

@@ -93,7 +93,8 @@ void TestOdbcTranslation::translate_data()
     QTest::addColumn<DriverKind>("kind");
     QTest::addColumn<QString>("odbc");
 
-    const QString tail = QStringLiteral("APP=Allocation Checker;Database=acc;MARS_Connection=Yes;");
+    const QString tail =
+        QStringLiteral("APP=Allocation Checker;Database=acc;MARS_Connection=Yes;");
     QTest::newRow("FreeTDS: keys mapped, port 1433 added, TDS 7.4, UTF-8")
         << sqlLogin("srv", "sa", "pw", "acc") << DriverKind::FreeTds
         << "DRIVER=FreeTDS;Server=srv;Port=1433;TDS_Version=7.4;ClientCharset=UTF-8;UID=sa;"

@@ -33,8 +33,9 @@ void TestStrUtils::split_data()
     QTest::newRow("blanks are kept") << " a ; b " << semi << QStringList{" a ", " b "};
     QTest::newRow("braces mean nothing") << "x={a;b}" << semi << QStringList{"x={a", "b}"};
     QTest::newRow("other delimiter") << "a,b;c," << QChar(u',') << QStringList{"a", "b;c"};
-    QTest::newRow("non-ASCII delimiter and text") << QStringLiteral("ä§ö§") << QChar(u'\u00a7')
-                                                  << QStringList{QStringLiteral("ä"), QStringLiteral("ö")};
+    QTest::newRow("non-ASCII delimiter and text")
+        << QStringLiteral("ä§ö§") << QChar(u'\u00a7')
+        << QStringList{QStringLiteral("ä"), QStringLiteral("ö")};
 }
 
 void TestStrUtils::split()
