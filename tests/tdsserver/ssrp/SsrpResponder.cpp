@@ -171,9 +171,10 @@ quint16 SsrpResponder::start(quint16 port)
 void SsrpResponder::stop()
 {
     if (d->thread.joinable()) {
+        // Both ends are ours and the pipe is empty: only a signal can interrupt.
         const char wake = 0;
-        if (::write(d->wakePipe[1], &wake, 1) != 1)
-            throw systemError("wake the responder thread");
+        while (::write(d->wakePipe[1], &wake, 1) < 0 && errno == EINTR) {
+        }
         d->thread.join();
     }
     d->closeAll();
