@@ -1,8 +1,160 @@
 #include "TformMain.h"
 
+#include "AccountList.h"
+#include "CloseUpComboBox.h"
+#include "DiscrepancyQuery.h"
+#include "ErrorBoxes.h"
+#include "LookupCombo.h"
+#include "PromptConnection.h"
+#include "Query.h"
+#include "QueryModel.h"
+#include "WaitCursor.h"
+
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStyle>
+#include <QTableView>
+
+namespace {
+
+template<class T>
+T *named(T *object, const char *name)
+{
+    object->setObjectName(QLatin1String(name));
+    return object;
+}
+
+} // namespace
+
 TformMain::TformMain(QWidget *parent)
     : QWidget(parent)
+    , qLookup(named(new Query(con, this), "qLookup"))
+    , q(named(new Query(con, this), "q"))
+    , ds(named(new QueryModel(this), "ds"))
+    , m_accounts(new QueryModel(this))
 {
+    setObjectName(QStringLiteral("formMain"));
     setWindowTitle(QStringLiteral("Corrupt Allocation finder"));
+    QFont tahoma(QStringLiteral("Tahoma"));
+    tahoma.setPixelSize(11);
+    setFont(tahoma);
     resize(784, 561);
+
+    for (const QString &line : DiscrepancyQuery::templateLines())
+        q->addLine(line);
+    ds->setQuery(q);
+    m_accounts->setQuery(qLookup);
+    m_accounts->setVisibleColumns({QStringLiteral("account"), QStringLiteral("name")});
+
+    createControls();
+    connectHandlers();
+}
+
+// The queries run on con: they go before it does.
+TformMain::~TformMain()
+{
+    delete m_accounts;
+    delete ds;
+    delete q;
+    delete qLookup;
+}
+
+void TformMain::createControls()
+{
+    Label1 = named(new QLabel(QStringLiteral("Module"), this), "Label1");
+    Label1->setGeometry(8, 8, 34, 13);
+    Label2 = named(new QLabel(QStringLiteral("Account"), this), "Label2");
+    Label2->setGeometry(159, 5, 39, 13);
+
+    cbModule = named(new CloseUpComboBox(this), "cbModule");
+    cbModule->setGeometry(8, 24, 145, 21);
+    cbModule->setEditable(true);
+    cbModule->setInsertPolicy(QComboBox::NoInsert);
+    cbModule->addItems({QStringLiteral("AR"), QStringLiteral("AP")});
+    cbModule->setCurrentIndex(0);
+
+    wwDBLookupCombo1 = named(new LookupCombo(this), "wwDBLookupCombo1");
+    wwDBLookupCombo1->setGeometry(159, 24, 273, 21);
+    wwDBLookupCombo1->setLookupModel(m_accounts, {20, 150});
+
+    BitBtn1 = named(new QPushButton(style()->standardIcon(QStyle::SP_MediaPlay),
+                                    QStringLiteral("GO"), this), "BitBtn1");
+    BitBtn1->setGeometry(448, 8, 97, 37);
+
+    wwDBGrid1 = named(new QTableView(this), "wwDBGrid1");
+    wwDBGrid1->setGeometry(8, 51, 768, 502);
+    wwDBGrid1->setModel(ds);
+    wwDBGrid1->verticalHeader()->hide();
+    wwDBGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    wwDBGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    wwDBGrid1->horizontalHeader()->setSectionsClickable(false);
+    wwDBGrid1->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+
+    QWidget::setTabOrder(cbModule, wwDBLookupCombo1);
+    QWidget::setTabOrder(wwDBLookupCombo1, BitBtn1);
+    QWidget::setTabOrder(BitBtn1, wwDBGrid1);
+}
+
+void TformMain::connectHandlers()
+{
+    connect(cbModule, &CloseUpComboBox::closeUp, this, &TformMain::cbModuleCloseUp);
+    connect(BitBtn1, &QPushButton::clicked, this, &TformMain::BitBtn1Click);
+    // The picked account is the current record of the account list, and the box
+    // always shows the current record: the account "GO" uses.
+    connect(wwDBLookupCombo1, &QComboBox::activated, qLookup, &Query::setCurrentRow);
+    connect(qLookup, &Query::changed, this, &TformMain::showCurrentAccount);
+    connect(qLookup, &Query::currentRowChanged, this, &TformMain::showCurrentAccount);
+}
+
+void TformMain::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous() && !m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TformMain::FormShow()
+{
+    ErrorBoxes::runGuarded(this, [this] {
+        const TPDTResult result = PromptConnection(QStringLiteral("Allocation Checker"), {},
+                                                   false, {}, true);
+        if (!result.Valid) {
+            // Ends the program quietly once its message loop runs.
+            QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
+                                      Qt::QueuedConnection);
+            return;
+        }
+        con.setConnectionString(result.ConnStr);
+        cbModuleCloseUp();
+    });
+}
+
+void TformMain::cbModuleCloseUp()
+{
+    ErrorBoxes::runGuarded(this, [this] {
+        const WaitCursor wait;
+        qLookup->close();
+        qLookup->clearSql();
+        for (const QString &line : AccountList::sqlLines(cbModule->currentIndex()))
+            qLookup->addLine(line);
+        qLookup->open();
+    });
+}
+
+void TformMain::BitBtn1Click()
+{
+    ErrorBoxes::runGuarded(this, [this] {
+        const WaitCursor wait;
+        DiscrepancyQuery::run(*q, *qLookup, cbModule->currentText());
+    });
+}
+
+void TformMain::showCurrentAccount()
+{
+    wwDBLookupCombo1->setCurrentIndex(qLookup->currentRow());
 }

@@ -1,0 +1,38 @@
+#include "LookupCombo.h"
+
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTableView>
+
+LookupCombo::LookupCombo(QWidget *parent)
+    : QComboBox(parent)
+    , m_table(new QTableView)
+{
+    m_table->verticalHeader()->hide();
+    m_table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_table->horizontalHeader()->setSectionsClickable(false);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setShowGrid(false);
+    m_table->setWordWrap(false);
+    setView(m_table);
+}
+
+void LookupCombo::setLookupModel(QAbstractItemModel *model, const QList<int> &columnChars)
+{
+    setModel(model);
+    setModelColumn(0);
+    m_columnChars = columnChars;
+}
+
+void LookupCombo::showPopup()
+{
+    const int charWidth = fontMetrics().averageCharWidth();
+    int width = m_table->frameWidth() * 2 + m_table->verticalScrollBar()->sizeHint().width();
+    for (int column = 0; column < m_columnChars.size(); ++column) {
+        m_table->setColumnWidth(column, m_columnChars[column] * charWidth);
+        width += m_columnChars[column] * charWidth;
+    }
+    m_table->setMinimumWidth(width);
+    m_table->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    QComboBox::showPopup();
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QComboBox>
+#include <QList>
+
+class QAbstractItemModel;
+class QTableView;
+
+// A drop-down over the rows of a model, shown as a table with titled columns;
+// the box shows the first column of the current row.
+class LookupCombo : public QComboBox
+{
+    Q_OBJECT
+public:
+    explicit LookupCombo(QWidget *parent = nullptr);
+
+    // The model's columns, each as wide as the given number of characters.
+    void setLookupModel(QAbstractItemModel *model, const QList<int> &columnChars);
+
+    void showPopup() override;
+
+private:
+    QTableView *m_table;
+    QList<int> m_columnChars;
+};

@@ -1,0 +1,43 @@
+#include "MainWindowDriver.h"
+
+#include "CloseUpComboBox.h"
+#include "DialogDriver.h"
+#include "LookupCombo.h"
+#include "TformMain.h"
+
+#include <QAbstractItemView>
+#include <QCoreApplication>
+#include <QTest>
+
+namespace TestSupport {
+
+void showConnected(TformMain &window, ModalWatcher &watcher, const PageValues &values)
+{
+    answerPrompt(watcher, values);
+    window.show();
+}
+
+namespace {
+
+void pick(QComboBox *box, int row)
+{
+    box->showPopup();
+    QAbstractItemView *list = box->view();
+    list->setCurrentIndex(list->model()->index(row, box->modelColumn()));
+    QTest::keyClick(list, Qt::Key_Return);
+    QCoreApplication::sendPostedEvents();
+}
+
+} // namespace
+
+void chooseModule(TformMain &window, int index)
+{
+    pick(window.cbModule, index);
+}
+
+void chooseAccount(TformMain &window, int row)
+{
+    pick(window.wwDBLookupCombo1, row);
+}
+
+} // namespace TestSupport
