@@ -49,11 +49,17 @@ TdsReply BatchAnswer::reply(const QString &sql, Database &current,
         return empty;
     }
     std::lock_guard lock(current.mutex());
+    if (auto cached = current.cachedReply(sql))
+        return *cached;
+    TdsReply reply;
     if (DiscrepancyOracle::matches(normalised))
-        return replyFor(DiscrepancyOracle::run(current.handle(), sql));
-    if (words.first().compare(u"select", Qt::CaseInsensitive) == 0)
-        return replyFor(GenericSelect::run(current.handle(), words));
-    return replyFor(otherStatement(words));
+        reply = replyFor(DiscrepancyOracle::run(current.handle(), sql));
+    else if (words.first().compare(u"select", Qt::CaseInsensitive) == 0)
+        reply = replyFor(GenericSelect::run(current.handle(), words));
+    else
+        reply = replyFor(otherStatement(words));
+    current.cacheReply(sql, reply);
+    return reply;
 }
 
 } // namespace tds

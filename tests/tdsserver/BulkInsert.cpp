@@ -51,9 +51,9 @@ void BulkInsert::add(const QVariantList &values)
             check(m_db, sqlite3_bind_double(m_insert, index, v.toDouble()));
             break;
         default: {
-            const QByteArray text = v.toString().toUtf8();
-            check(m_db, sqlite3_bind_text(m_insert, index, text.constData(), int(text.size()),
-                                          SQLITE_TRANSIENT));
+            const QString text = v.toString();
+            check(m_db, sqlite3_bind_text16(m_insert, index, text.utf16(),
+                                            int(text.size() * 2), SQLITE_TRANSIENT));
         }
         }
     }

@@ -1,18 +1,22 @@
 #pragma once
 
+#include "TdsReply.h"
 #include "TdsServer.h"
 
+#include <QHash>
 #include <QString>
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 
 struct sqlite3;
 
 namespace tds {
 
 // One database of the catalogue: its id, name and state, and its data, an
-// in-memory SQLite database. Lock mutex() around any use of handle().
+// in-memory SQLite database (text stored as UTF-16, as the wire wants it).
+// Lock mutex() around any use of handle() while clients may be served.
 class Database
 {
 public:
@@ -31,6 +35,10 @@ public:
     // Runs an SQLite script; throws std::runtime_error with SQLite's message.
     void exec(const QString &script);
 
+    // A reply built earlier for this batch text, while the data has not changed since.
+    [[nodiscard]] std::optional<TdsReply> cachedReply(const QString &sql) const;
+    void cacheReply(const QString &sql, const TdsReply &reply);
+
     // The tables Client, Vendor, PostAR and Allocs the statements read.
     static const char *accountingSchema();
 
@@ -40,6 +48,13 @@ private:
     std::atomic<DatabaseState> m_state;
     sqlite3 *m_handle = nullptr;
     std::mutex m_mutex;
+    struct CachedReply
+    {
+        qint64 version = 0;
+        TdsReply reply;
+    };
+    [[nodiscard]] qint64 dataVersion() const;
+    QHash<QString, CachedReply> m_replies;
 };
 
 } // namespace tds

@@ -69,6 +69,9 @@ Answer DiscrepancyRows::compute(sqlite3 *db, qint64 dclink, const QString &modul
                                      .arg(cAllocs ? u"AutoIdx" : u"cAllocs")};
     cAllocs->name = QStringLiteral("cAllocs");
 
+    // Indexed on first use: filling an indexed table row by row is slower.
+    sqlite3_exec(db, "CREATE INDEX IF NOT EXISTS AllocsByAccount ON Allocs(dclink)", nullptr,
+                 nullptr, nullptr);
     SqliteStatement allocs(db, QStringLiteral(
         "SELECT iFromRecID, iToRecID, fAmount, fAmountForeign FROM Allocs "
         "WHERE dclink = ?1 AND upper(rtrim(module)) = upper(rtrim(?2)) ORDER BY rowid"));

@@ -1,13 +1,12 @@
 #include "GenericSelect.h"
 
-#include "SortKey.h"
+#include "RowOrder.h"
 #include "SqlText.h"
 #include "SqliteColumns.h"
 #include "SqliteStatement.h"
 
 #include <sqlite3.h>
 
-#include <algorithm>
 
 namespace tds {
 
@@ -114,10 +113,17 @@ Answer GenericSelect::run(sqlite3 *db, const QStringList &tokens)
     }
 
     QStringList names;
-    for (const Column &c : selected)
-        names.append(sqliteName(findColumn(*tableColumns, c.name)->name));
-    if (order)
+    int orderIndex = -1;
+    for (const Column &c : selected) {
+        const QString name = findColumn(*tableColumns, c.name)->name;
+        if (order && orderIndex < 0 && name == order->name)
+            orderIndex = int(names.size());
+        names.append(sqliteName(name));
+    }
+    if (order && orderIndex < 0) {
+        orderIndex = int(names.size());
         names.append(sqliteName(order->name));
+    }
     SqliteStatement query(db, QStringLiteral("SELECT %1 FROM %2")
                                   .arg(names.join(u','), sqliteName(table)));
     if (!query.ok())
@@ -126,25 +132,20 @@ Answer GenericSelect::run(sqlite3 *db, const QStringList &tokens)
     ResultSet rows;
     for (const Column &c : selected)
         rows.addColumn(c);
-    std::vector<SortKey> keys;
+    std::optional<RowOrder> keys;
+    if (order)
+        keys.emplace(*order);
     while (query.next()) {
         for (int i = 0; i < selected.size(); ++i) {
             if (auto error = sqlitecolumns::putValue(rows, selected[i], query.get(), i))
                 return *error;
         }
         rows.endRow();
-        if (order)
-            keys.push_back(SortKey::of(*order, query.get(), int(selected.size())));
+        if (keys)
+            keys->add(query.get(), orderIndex);
     }
-    if (order) {
-        std::vector<qsizetype> permutation(keys.size());
-        for (qsizetype i = 0; i < qsizetype(keys.size()); ++i)
-            permutation[i] = i;
-        std::stable_sort(permutation.begin(), permutation.end(), [&](qsizetype a, qsizetype b) {
-            return s.descending ? keys[b] < keys[a] : keys[a] < keys[b];
-        });
-        rows.reorder(permutation);
-    }
+    if (keys)
+        rows.reorder(keys->permutation(s.descending));
     return rows;
 }
 

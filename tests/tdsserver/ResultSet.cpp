@@ -103,21 +103,6 @@ void ResultSet::endRow()
     m_column = 0;
 }
 
-void ResultSet::reorder(const std::vector<qsizetype> &order)
-{
-    QByteArray rows;
-    rows.reserve(m_rows.size());
-    std::vector<qsizetype> ends;
-    ends.reserve(order.size());
-    for (qsizetype row : order) {
-        const qsizetype begin = row == 0 ? 0 : m_rowEnds[row - 1];
-        rows.append(m_rows.constData() + begin, m_rowEnds[row] - begin);
-        ends.push_back(rows.size());
-    }
-    m_rows = rows;
-    m_rowEnds = ends;
-}
-
 static void appendTypeInfo(QByteArray &out, const Column &c)
 {
     switch (c.type) {
@@ -167,12 +152,12 @@ TdsReply ResultSet::reply() const
     }
     reply.cuts.reserve(m_rowEnds.size() + 1);
     reply.cuts.push_back(out.size());
-    qsizetype begin = 0;
-    for (qsizetype end : m_rowEnds) {
+    for (qsizetype i = 0; i < rowCount(); ++i) {
+        const qsizetype row = m_order.empty() ? i : m_order[i];
+        const qsizetype begin = row == 0 ? 0 : m_rowEnds[row - 1];
         putU8(out, 0xD1);
-        out.append(m_rows.constData() + begin, end - begin);
+        out.append(m_rows.constData() + begin, m_rowEnds[row] - begin);
         reply.cuts.push_back(out.size());
-        begin = end;
     }
     tokens::appendDone(out, tokens::DoneCount, quint64(rowCount()));
     return reply;

@@ -41,8 +41,8 @@ public:
     void endRow();
 
     [[nodiscard]] qsizetype rowCount() const { return qsizetype(m_rowEnds.size()); }
-    // Puts the rows in the given order (a permutation of 0..rowCount-1).
-    void reorder(const std::vector<qsizetype> &order);
+    // Sends the rows in the given order (a permutation of 0..rowCount-1).
+    void reorder(std::vector<qsizetype> order) { m_order = std::move(order); }
 
     // COLMETADATA, the rows, DONE with the row count.
     [[nodiscard]] TdsReply reply() const;
@@ -53,6 +53,7 @@ private:
     QList<Column> m_columns;
     QByteArray m_rows;
     std::vector<qsizetype> m_rowEnds;
+    std::vector<qsizetype> m_order;   // empty: as added
     int m_column = 0;
 };
 

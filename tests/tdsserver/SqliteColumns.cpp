@@ -58,10 +58,21 @@ std::optional<QList<Column>> ofTable(sqlite3 *db, const QString &table)
     return columns;
 }
 
+QString storedText(sqlite3_stmt *stmt, int index)
+{
+    if (sqlite3_column_type(stmt, index) == SQLITE_BLOB) {
+        return QString::fromUtf8(static_cast<const char *>(sqlite3_column_blob(stmt, index)),
+                                 sqlite3_column_bytes(stmt, index));
+    }
+    return QString(static_cast<const QChar *>(sqlite3_column_text16(stmt, index)),
+                   sqlite3_column_bytes16(stmt, index) / 2);
+}
+
 std::optional<SqlError> putValue(ResultSet &rows, const Column &column, sqlite3_stmt *stmt,
                                  int index)
 {
-    if (sqlite3_column_type(stmt, index) == SQLITE_NULL) {
+    const int storage = sqlite3_column_type(stmt, index);
+    if (storage == SQLITE_NULL) {
         rows.putNull();
         return std::nullopt;
     }
@@ -74,21 +85,19 @@ std::optional<SqlError> putValue(ResultSet &rows, const Column &column, sqlite3_
         rows.putInt(value);
         break;
     }
-    case SqlType::NVarChar: {
-        const auto *text = static_cast<const char16_t *>(sqlite3_column_text16(stmt, index));
-        rows.putNVarChar(text, sqlite3_column_bytes16(stmt, index) / 2);
+    case SqlType::NVarChar:
+        if (storage == SQLITE_BLOB) {
+            rows.putNVarChar(storedText(stmt, index));
+        } else {
+            const auto *text = static_cast<const char16_t *>(sqlite3_column_text16(stmt, index));
+            rows.putNVarChar(text, sqlite3_column_bytes16(stmt, index) / 2);
+        }
         break;
-    }
-    case SqlType::VarChar: {
-        const auto *text = static_cast<const char16_t *>(sqlite3_column_text16(stmt, index));
-        rows.putVarChar(QString(reinterpret_cast<const QChar *>(text),
-                                sqlite3_column_bytes16(stmt, index) / 2));
+    case SqlType::VarChar:
+        rows.putVarChar(storedText(stmt, index));
         break;
-    }
     case SqlType::Numeric: {
-        const QString text = QString::fromUtf8(
-            reinterpret_cast<const char *>(sqlite3_column_text(stmt, index)));
-        const auto value = numeric::parse(text, column.scale);
+        const auto value = numeric::parse(storedText(stmt, index), column.scale);
         if (!value)
             return SqlError{8114, 16, QStringLiteral("Error converting data type nvarchar "
                                                      "to numeric.")};

@@ -31,6 +31,10 @@ namespace tds::sqlitecolumns {
 // The columns of a table, in table order; empty when there is no such table.
 [[nodiscard]] std::optional<QList<Column>> ofTable(sqlite3 *db, const QString &table);
 
+// The stored value as text; a BLOB's bytes are read as UTF-8 (some tests store exact
+// numbers as blobs so that SQLite leaves them alone).
+[[nodiscard]] QString storedText(sqlite3_stmt *stmt, int index);
+
 // Puts column index of the statement's current row into the result set.
 // Fails when a stored value does not convert to the column's type.
 [[nodiscard]] std::optional<SqlError> putValue(ResultSet &rows, const Column &column,

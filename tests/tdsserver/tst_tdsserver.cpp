@@ -621,6 +621,9 @@ void TestTdsServer::slowLoginTimesOut()
                                                        QStringLiteral("secret")),
                            1));
     QVERIFY2(probe.error().contains(QStringLiteral("Timeout")), qPrintable(probe.error()));
+    // The server gives up the login when the client leaves.
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.logins().size(), 1, 20000);
+    QVERIFY(!m_server.logins().first().succeeded);
 }
 
 void TestTdsServer::manyClientsAtOnce()

@@ -1,0 +1,121 @@
+// Times the TDS test server: filling 100,000 accounts and 1,000,000 allocations,
+// encoding the account list, and a plain ODBC client fetching it (SQLGetData).
+#include "BatchAnswer.h"
+#include "BulkInsert.h"
+#include "Database.h"
+#include "DiscrepancyOracle.h"
+#include "OdbcProbe.h"
+#include "TdsServer.h"
+
+#include <QElapsedTimer>
+#include <QStringList>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int accountCount = 100000;
+constexpr int allocationCount = 1000000;
+constexpr int runs = 5;
+
+const QString accountList = QStringLiteral("select dclink,account,name\r\nFrom Client\r\n"
+                                           "Order by Account");
+
+void fillAccounts(sqlite3 *db)
+{
+    tds::BulkInsert insert(db, QStringLiteral("Client"),
+                           {QStringLiteral("dclink"), QStringLiteral("account"),
+                            QStringLiteral("name")});
+    for (int i = 0; i < accountCount; ++i) {
+        insert.add({i + 1, QStringLiteral("C%1").arg(accountCount - i, 7, 10, QChar(u'0')),
+                    QStringLiteral("Customer %1 Ölmühle Αθηνά 山田").arg(i)});
+    }
+    insert.commit();
+}
+
+void fillAllocations(sqlite3 *db)
+{
+    tds::BulkInsert insert(db, QStringLiteral("Allocs"),
+                           {QStringLiteral("module"), QStringLiteral("dclink"),
+                            QStringLiteral("iFromRecID"), QStringLiteral("iToRecID"),
+                            QStringLiteral("fAmount"), QStringLiteral("fAmountForeign")});
+    const QString ar = QStringLiteral("AR");
+    for (int i = 0; i < allocationCount; ++i) {
+        insert.add({ar, i % 1000 + 1, i, i + 1, (i % 977) * 0.01, (i % 331) * 0.5});
+    }
+    insert.commit();
+    // The transactions of account 1, posted.
+    tds::BulkInsert posted(db, QStringLiteral("PostAR"),
+                           {QStringLiteral("AutoIdx"), QStringLiteral("cAllocs")});
+    for (int i = 0; i < allocationCount; i += 1000) {
+        posted.add({i, QStringLiteral("I=%1").arg(i)});
+        posted.add({i + 1, QStringLiteral("I=%1").arg(i + 1)});
+    }
+    posted.commit();
+}
+
+double milliseconds(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+} // namespace
+
+int main()
+{
+    tds::TdsServer server;
+    server.addLogin(QStringLiteral("bench"), QStringLiteral("bench"), QStringLiteral("big"));
+    server.addDatabase(QStringLiteral("big"));
+    sqlite3 *db = server.sqliteHandle(QStringLiteral("big"));
+
+    QElapsedTimer timer;
+    timer.start();
+    fillAccounts(db);
+    std::printf("fill %d accounts:                 %8.1f ms\n", accountCount, milliseconds(timer));
+    timer.start();
+    fillAllocations(db);
+    std::printf("fill %d allocations:            %8.1f ms\n", allocationCount,
+                milliseconds(timer));
+
+    // The server's own work: query SQLite, encode 100,000 rows into the reply.
+    tds::Database standalone(5, QStringLiteral("standalone"), tds::DatabaseState::Online);
+    standalone.exec(QString::fromLatin1(tds::Database::accountingSchema()));
+    fillAccounts(standalone.handle());
+    for (int run = 0; run < runs; ++run) {
+        timer.start();
+        const tds::TdsReply reply = tds::BatchAnswer::reply(accountList, standalone, {});
+        std::printf("account list, server query and encoding:       %8.1f ms (%lld bytes)\n",
+                    milliseconds(timer), static_cast<long long>(reply.tokens.size()));
+    }
+
+    const quint16 port = server.start();
+    OdbcProbe probe;
+    if (!probe.connect(OdbcProbe::connectionString(port, QStringLiteral("bench"),
+                                                   QStringLiteral("bench")))) {
+        std::fprintf(stderr, "connect failed: %s\n", qPrintable(probe.error()));
+        return 1;
+    }
+    for (int run = 0; run < runs; ++run) {
+        timer.start();
+        if (!probe.exec(accountList) || probe.rows().size() != accountCount) {
+            std::fprintf(stderr, "account list failed: %s\n", qPrintable(probe.error()));
+            return 1;
+        }
+        std::printf("account list, ODBC execute to last SQLGetData: %8.1f ms\n",
+                    milliseconds(timer));
+    }
+
+    QStringList lines = tds::DiscrepancyOracle::templateLines();
+    lines[0] = QStringLiteral("DECLARE @Dclink INT = 1");
+    lines[1] = QStringLiteral(", @MODULE CHAR(2) = 'AR'");
+    for (int run = 0; run < runs; ++run) {
+        timer.start();
+        if (!probe.exec(lines.join(QStringLiteral("\r\n")))) {
+            std::fprintf(stderr, "discrepancy query failed: %s\n", qPrintable(probe.error()));
+            return 1;
+        }
+        std::printf("discrepancy query, 1,000 of 1,000,000 allocations, %lld rows:%7.1f ms\n",
+                    static_cast<long long>(probe.rows().size()), milliseconds(timer));
+    }
+    return 0;
+}
