@@ -56,8 +56,8 @@ void fetchBlocks(SQLHSTMT stmt, std::vector<ColumnBuffer> &buffers, BatchResult 
                 fail(stmt, errors);
                 break;
             }
-            for (const ColumnBuffer &buffer : buffers)
-                result.values.push_back(buffer.boundValue(row));
+            for (size_t i = 0; i < buffers.size(); ++i)
+                buffers[i].appendBound(row, result.values[qsizetype(i)]);
         }
     }
     SQLFreeStmt(stmt, SQL_UNBIND);
@@ -77,8 +77,8 @@ void fetchRows(SQLHSTMT stmt, const std::vector<ColumnBuffer> &buffers, BatchRes
             fail(stmt, errors);
             break;
         }
-        for (const ColumnBuffer &buffer : buffers)
-            result.values.push_back(buffer.getData(stmt));
+        for (size_t i = 0; i < buffers.size(); ++i)
+            buffers[i].appendData(stmt, result.values[qsizetype(i)]);
     }
 }
 
@@ -89,6 +89,7 @@ void fetchResult(SQLHSTMT stmt, SQLSMALLINT columnCount, BatchResult &result, Er
     for (SQLSMALLINT i = 1; i <= columnCount; ++i) {
         buffers.emplace_back(stmt, SQLUSMALLINT(i));
         result.columns.append(buffers.back().column());
+        result.values.append(ColumnValues(buffers.back().column().type));
     }
     const bool bindAll = std::none_of(buffers.cbegin(), buffers.cend(),
                                       [](const ColumnBuffer &b) { return b.needsGetData(); });

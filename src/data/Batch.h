@@ -1,20 +1,19 @@
 #pragma once
 
+#include "ColumnValues.h"
 #include "Query.h"
 
 #include <QList>
 #include <QString>
-#include <QVariant>
 
 #include <sql.h>
 
-#include <vector>
 
 // The rows of a batch's first result that has columns.
 struct BatchResult
 {
     QList<QueryColumn> columns;
-    std::vector<QVariant> values;   // row after row, columns.size() per row
+    QList<ColumnValues> values;   // one per column
 };
 
 namespace Batch {

@@ -42,13 +42,6 @@ ColumnType columnType(SQLSMALLINT sqlType)
     }
 }
 
-QString wideText(const char *data, SQLLEN bytes)
-{
-    // Raw code units: no byte-order-mark handling, surrogate halves kept as sent.
-    return QString(reinterpret_cast<const QChar *>(data),
-                   qsizetype(bytes / qsizetype(sizeof(SQLWCHAR))));
-}
-
 [[noreturn]] void throwStatementError(SQLHSTMT stmt)
 {
     throw OdbcDiagnostics::toError(OdbcDiagnostics::read(SQL_HANDLE_STMT, stmt),
@@ -75,8 +68,7 @@ ColumnBuffer::ColumnBuffer(SQLHSTMT stmt, SQLUSMALLINT number)
     SQLColAttributeW(stmt, number, SQL_DESC_DISPLAY_SIZE, nullptr, 0, nullptr, &displaySize);
 
     const qsizetype nameChars = std::min<qsizetype>(nameLength, std::size(name) - 1);
-    m_column.name = wideText(reinterpret_cast<const char *>(name),
-                             nameChars * qsizetype(sizeof(SQLWCHAR)));
+    m_column.name = QString::fromUtf16(reinterpret_cast<const char16_t *>(name), nameChars);
     m_column.type = columnType(sqlType);
     switch (m_column.type) {
     case ColumnType::Integer:
@@ -114,11 +106,13 @@ SQLRETURN ColumnBuffer::bind(SQLHSTMT stmt, SQLULEN rows)
                       m_indicators.data());
 }
 
-QVariant ColumnBuffer::boundValue(SQLULEN row) const
+void ColumnBuffer::appendBound(SQLULEN row, ColumnValues &values) const
 {
     const SQLLEN length = m_indicators[row];
-    if (length == SQL_NULL_DATA)
-        return {};
+    if (length == SQL_NULL_DATA) {
+        values.appendNull();
+        return;
+    }
     const SQLLEN terminator = m_cType == SQL_C_WCHAR ? SQLLEN(sizeof(SQLWCHAR))
                               : m_cType == SQL_C_CHAR ? 1 : 0;
     if (length == SQL_NO_TOTAL || length > m_elementBytes - terminator) {
@@ -126,48 +120,53 @@ QVariant ColumnBuffer::boundValue(SQLULEN row) const
             QStringLiteral("The value in column '%1' is longer than the server announced")
                 .arg(m_column.name));
     }
-    return fromBytes(m_data.data() + size_t(m_elementBytes) * row, length);
+    appendBytes(m_data.data() + size_t(m_elementBytes) * row, length, values);
 }
 
-QVariant ColumnBuffer::fromBytes(const char *data, SQLLEN length) const
+void ColumnBuffer::appendBytes(const char *data, SQLLEN length, ColumnValues &values) const
 {
     switch (m_column.type) {
     case ColumnType::Integer: {
         SQLBIGINT value = 0;
         std::memcpy(&value, data, sizeof value);
-        return qlonglong(value);
+        values.appendInteger(value);
+        return;
     }
     case ColumnType::Float: {
         double value = 0;
         std::memcpy(&value, data, sizeof value);
-        return value;
+        values.appendFloat(value);
+        return;
     }
     case ColumnType::Decimal:
-        return ValueText::decimal(QByteArrayView(data, length));
+        values.appendText(ValueText::decimal(QByteArrayView(data, length)));
+        return;
     case ColumnType::Text:
     case ColumnType::Other:
         break;
     }
-    return wideText(data, length);
+    // Raw code units: no byte-order-mark handling, surrogate halves kept as sent.
+    values.appendText(QStringView(reinterpret_cast<const char16_t *>(data),
+                                  qsizetype(length / SQLLEN(sizeof(SQLWCHAR)))));
 }
 
-QVariant ColumnBuffer::getData(SQLHSTMT stmt) const
+void ColumnBuffer::appendData(SQLHSTMT stmt, ColumnValues &values) const
 {
     if (m_cType == SQL_C_WCHAR) {
-        bool isNull = false;
-        QString text = wideData(stmt, &isNull);
-        return isNull ? QVariant() : QVariant(text);
+        appendWideData(stmt, values);
+        return;
     }
     char data[80] = {};
     SQLLEN length = 0;
     if (!SQL_SUCCEEDED(SQLGetData(stmt, m_number, m_cType, data, sizeof data, &length)))
         throwStatementError(stmt);
     if (length == SQL_NULL_DATA)
-        return {};
-    return fromBytes(data, m_cType == SQL_C_CHAR ? SQLLEN(std::strlen(data)) : length);
+        values.appendNull();
+    else
+        appendBytes(data, m_cType == SQL_C_CHAR ? SQLLEN(std::strlen(data)) : length, values);
 }
 
-QString ColumnBuffer::wideData(SQLHSTMT stmt, bool *isNull) const
+void ColumnBuffer::appendWideData(SQLHSTMT stmt, ColumnValues &values) const
 {
     QString text;
     std::vector<SQLWCHAR> chunk(getDataChunkChars + 1);
@@ -181,15 +180,16 @@ QString ColumnBuffer::wideData(SQLHSTMT stmt, bool *isNull) const
         if (!SQL_SUCCEEDED(rc))
             throwStatementError(stmt);
         if (length == SQL_NULL_DATA) {
-            *isNull = true;
-            break;
+            values.appendNull();
+            return;
         }
         const bool partial =
             length == SQL_NO_TOTAL || length > chunkBytes - SQLLEN(sizeof(SQLWCHAR));
         const SQLLEN bytes = partial ? chunkBytes - SQLLEN(sizeof(SQLWCHAR)) : length;
-        text += wideText(reinterpret_cast<const char *>(chunk.data()), bytes);
+        text += QStringView(reinterpret_cast<const char16_t *>(chunk.data()),
+                            qsizetype(bytes / SQLLEN(sizeof(SQLWCHAR))));
         if (!partial)
             break;
     }
-    return text;
+    values.appendText(text);
 }

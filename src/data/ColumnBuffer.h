@@ -1,8 +1,7 @@
 #pragma once
 
+#include "ColumnValues.h"
 #include "Query.h"
-
-#include <QVariant>
 
 #include <sql.h>
 
@@ -27,17 +26,17 @@ public:
     // Allocates room for rows values and binds it. Returns the ODBC result.
     SQLRETURN bind(SQLHSTMT stmt, SQLULEN rows);
 
-    // The value of a row of the last block fetch. Throws DatabaseError when the
-    // driver had to cut it short.
-    [[nodiscard]] QVariant boundValue(SQLULEN row) const;
+    // Appends the value of a row of the last block fetch. Throws DatabaseError
+    // when the driver had to cut it short.
+    void appendBound(SQLULEN row, ColumnValues &values) const;
 
-    // The value of the current row, read with SQLGetData. Throws DatabaseError
-    // with the statement's diagnostics.
-    [[nodiscard]] QVariant getData(SQLHSTMT stmt) const;
+    // Appends the value of the current row, read with SQLGetData. Throws
+    // DatabaseError with the statement's diagnostics.
+    void appendData(SQLHSTMT stmt, ColumnValues &values) const;
 
 private:
-    [[nodiscard]] QVariant fromBytes(const char *data, SQLLEN length) const;
-    [[nodiscard]] QString wideData(SQLHSTMT stmt, bool *isNull) const;
+    void appendBytes(const char *data, SQLLEN length, ColumnValues &values) const;
+    void appendWideData(SQLHSTMT stmt, ColumnValues &values) const;
 
     QueryColumn m_column;
     SQLUSMALLINT m_number = 0;

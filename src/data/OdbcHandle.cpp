@@ -30,8 +30,10 @@ OdbcHandle OdbcHandle::allocate(SQLSMALLINT type, SQLHANDLE parent)
     SQLHANDLE handle = SQL_NULL_HANDLE;
     const SQLRETURN rc = SQLAllocHandle(type, parent, &handle);
     if (!SQL_SUCCEEDED(rc)) {
-        if (parent == SQL_NULL_HANDLE)
-            throw DatabaseError(QStringLiteral("The ODBC driver manager could not be initialised"));
+        if (parent == SQL_NULL_HANDLE) {
+            throw DatabaseError(
+                QStringLiteral("The ODBC driver manager could not be initialised"));
+        }
         const SQLSMALLINT parentType = type == SQL_HANDLE_STMT ? SQL_HANDLE_DBC : SQL_HANDLE_ENV;
         throw OdbcDiagnostics::toError(OdbcDiagnostics::read(parentType, parent),
                                        QStringLiteral("Out of ODBC handles"));

@@ -14,7 +14,7 @@ struct Query::Private
     QStringList sql;
     bool open = false;
     QList<QueryColumn> columns;
-    std::vector<QVariant> values;
+    QList<ColumnValues> values;   // one per column
     int current = -1;
 
     // Runs the batch on the connection, connecting first if needed. A failure
@@ -132,14 +132,14 @@ int Query::columnIndex(const QString &name) const
 
 int Query::rowCount() const
 {
-    return d->columns.isEmpty() ? 0 : int(d->values.size() / size_t(d->columns.size()));
+    return d->columns.isEmpty() ? 0 : int(d->values.first().size());
 }
 
 QVariant Query::value(int row, int column) const
 {
     if (row < 0 || row >= rowCount() || column < 0 || column >= d->columns.size())
         return {};
-    return d->values[size_t(row) * size_t(d->columns.size()) + size_t(column)];
+    return d->values.at(column).value(row);
 }
 
 int Query::currentRow() const

@@ -103,7 +103,8 @@ void TestDataText::connectError_data()
                                    "[FreeTDS][SQL Server]Unable to connect to data source"};
     const DiagnosticRecord unavailable{
         "08S01", 20009,
-        "[FreeTDS][SQL Server]Unable to connect: Adaptive Server is unavailable or does not exist"};
+        "[FreeTDS][SQL Server]Unable to connect: "
+        "Adaptive Server is unavailable or does not exist"};
     QTest::newRow("login timeout names the wait")
         << Records{{"HYT00", 0, "[FreeTDS][SQL Server]Timeout expired"}, generic} << "1450"
         << "Unable to connect: the server did not answer within 7 seconds";

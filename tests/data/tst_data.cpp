@@ -1,0 +1,548 @@
+#include "Connection.h"
+#include "ConnectionString.h"
+#include "DatabaseError.h"
+#include "Query.h"
+#include "QueryModel.h"
+#include "TdsServer.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <sqlite3.h>
+
+#include <functional>
+
+namespace {
+
+const QString password = QStringLiteral("p@ss;wo{rd");
+const int bigRows = 100000;
+
+const char *schema = R"(
+CREATE TABLE Amounts(id INT, label NVARCHAR(40), amount NUMERIC(18,2),
+                     big NUMERIC(38,4), rate FLOAT, code VARCHAR(10));
+CREATE TABLE "Städte"("Ελληνικά" NVARCHAR(40), "名前" NVARCHAR(40));
+INSERT INTO "Städte" VALUES ('Ærøskøbing Çağrı Łódź', 'Αθήνα'), ('東京 かな 한국어', '𝄞 😀 𠜎');
+INSERT INTO Client VALUES (7, 'C007', 'Seventh'), (3, 'C003', 'Third'), (5, 'C005', NULL);
+)";
+
+// NUMERIC values go in as UTF-8 blobs: SQLite would turn numeric text into REAL.
+void fillAmounts(sqlite3 *db)
+{
+    const QVariant null;
+    const QList<QVariantList> rows = {
+        {1, "plain", QByteArray("1234.50"), QByteArray("1.0000"), 0.5, "A1"},
+        {2, "negative", QByteArray("-123.45"), QByteArray("-98765.4321"), -2.25, "B2"},
+        {3, "below one", QByteArray("-0.05"), QByteArray("0.0001"), 0.30000000000000004, ""},
+        {4, "rounded half away", QByteArray("-2.675"), QByteArray("12.34565"), 1e20, "C"},
+        {5, "full width", QByteArray("9999999999999999.99"),
+         QByteArray("-1234567890123456789012345678901234.5678"), 1e-5, "D"},
+        {6, null, null, null, null, null},
+        {null, "null key", QByteArray("0"), QByteArray("0"), 0.0, "E"},
+    };
+    sqlite3_stmt *insert = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO Amounts VALUES (?, ?, ?, ?, ?, ?)", -1, &insert,
+                       nullptr);
+    for (const QVariantList &row : rows) {
+        for (int i = 0; i < row.size(); ++i) {
+            const QVariant &v = row[i];
+            if (v.isNull()) {
+                sqlite3_bind_null(insert, i + 1);
+            } else if (v.typeId() == QMetaType::Int) {
+                sqlite3_bind_int(insert, i + 1, v.toInt());
+            } else if (v.typeId() == QMetaType::Double) {
+                sqlite3_bind_double(insert, i + 1, v.toDouble());
+            } else if (v.typeId() == QMetaType::QByteArray) {
+                const QByteArray bytes = v.toByteArray();
+                sqlite3_bind_blob(insert, i + 1, bytes.constData(), int(bytes.size()),
+                                  SQLITE_TRANSIENT);
+            } else {
+                const QByteArray text = v.toString().toUtf8();
+                sqlite3_bind_text(insert, i + 1, text.constData(), int(text.size()),
+                                  SQLITE_TRANSIENT);
+            }
+        }
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+}
+
+QStringList paramsFor(quint16 port, const QString &pwd = password,
+                      const QString &database = QStringLiteral("acc"))
+{
+    return {"DriverID=MSSQL",
+            QStringLiteral("SERVER=127.0.0.1,%1").arg(port),
+            "ApplicationName=Allocation Checker",
+            "OSAuthent=No",
+            "User_Name=tester",
+            "Password=" + pwd,
+            "MARS=yes",
+            "DATABASE=" + database};
+}
+
+void setSql(Query &query, const QStringList &lines)
+{
+    query.clearSql();
+    for (const QString &line : lines)
+        query.addLine(line);
+}
+
+// Runs what and returns the DatabaseError it threw; fails the test when none came.
+DatabaseError errorOf(const std::function<void()> &what)
+{
+    try {
+        what();
+    } catch (const DatabaseError &error) {
+        return error;
+    }
+    return DatabaseError(QStringLiteral("<no exception>"));
+}
+
+void fillBig(sqlite3 *db)
+{
+    sqlite3_exec(db, "BEGIN; DELETE FROM Client;", nullptr, nullptr, nullptr);
+    sqlite3_stmt *insert = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO Client VALUES (?, ?, ?)", -1, &insert, nullptr);
+    for (int i = 0; i < bigRows; ++i) {
+        const QByteArray account = QByteArray::number(i).rightJustified(6, '0').prepend('A');
+        const QByteArray name = "Customer " + QByteArray::number(i) + " Ωμέγα €";
+        sqlite3_bind_int(insert, 1, i + 1);
+        sqlite3_bind_text(insert, 2, account.constData(), int(account.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 3, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
+}
+
+} // namespace
+
+// The data layer through the real stack: ODBC -> FreeTDS -> TCP -> test server.
+class TestData : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void connectsWithConnectionString();
+    void connectFailures_data();
+    void connectFailures();
+    void loginNeverAnswered();
+    void serverReceivedOnlyOurBatch();
+
+    void values_data();
+    void values();
+    void columnsDescribed();
+    void nonAsciiBothWays();
+    void hundredThousandRows();
+
+    void twoQueriesOpenAndReopen();
+    void fieldAccess();
+    void statementErrorKeepsConnection();
+    void droppedMidResultReconnects();
+
+    void modelShowsQuery();
+    void modelVisibleColumns();
+
+private:
+    [[nodiscard]] QStringList params() const { return paramsFor(m_server.port()); }
+
+    tds::TdsServer m_server;
+};
+
+void TestData::initTestCase()
+{
+    m_server.start();
+    m_server.addLogin("tester", password);
+    m_server.addDatabase("acc", QString::fromUtf8(schema));
+    fillAmounts(m_server.sqliteHandle("acc"));
+    m_server.addDatabase("big");
+    fillBig(m_server.sqliteHandle("big"));
+}
+
+void TestData::init()
+{
+    m_server.setFaults({});
+    m_server.clearLog();
+}
+
+void TestData::connectsWithConnectionString()
+{
+    Connection connection;
+    connection.setConnectionString(ConnectionString::produce(params()));
+    QCOMPARE(connection.params(), ConnectionString::accept(connection.connectionString()));
+    QVERIFY(!connection.connected());
+    try {
+        connection.connect();
+    } catch (const DatabaseError &e) {
+        QFAIL(qPrintable(e.message()));
+    }
+    QVERIFY(connection.connected());
+    connection.connect();   // already connected: no second login
+    QCOMPARE(m_server.logins().size(), 1);
+    connection.disconnect();
+    QVERIFY(!connection.connected());
+    connection.disconnect();
+}
+
+void TestData::connectFailures_data()
+{
+    QTest::addColumn<QStringList>("params");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("sqlState");
+
+    QTest::newRow("bad password")
+        << paramsFor(0, "wrong-Pa55") << "Login failed for user 'tester'." << "42000";
+    QTest::newRow("unknown database")
+        << paramsFor(0, password, "Please select")
+        << "Cannot open database \"Please select\" requested by the login. The login failed."
+        << "42000";
+    tds::TdsServer gone;
+    const quint16 freePort = gone.start();
+    gone.stop();
+    QTest::newRow("nothing listening")
+        << paramsFor(freePort)
+        << QStringLiteral("Unable to connect: the server is unavailable or does not exist "
+                          "(127.0.0.1, port %1)").arg(freePort)
+        << "08S01";
+}
+
+void TestData::connectFailures()
+{
+    QFETCH(QStringList, params);
+    QFETCH(QString, message);
+    QFETCH(QString, sqlState);
+    if (params.at(1).endsWith(u",0"))
+        params[1] = QStringLiteral("SERVER=127.0.0.1,%1").arg(m_server.port());
+
+    Connection connection;
+    connection.setParams(params);
+    const DatabaseError error = errorOf([&] { connection.connect(); });
+    QCOMPARE(error.message().section(u'\n', 0, 0), message);
+    QCOMPARE(error.sqlState(), sqlState);
+    QVERIFY(!error.message().contains(u"wrong-Pa55"));
+    QVERIFY(!connection.connected());
+
+    connection.setParams(this->params());
+    connection.connect();
+    QVERIFY(connection.connected());
+}
+
+void TestData::loginNeverAnswered()
+{
+    tds::TdsServer silent;
+    silent.start();
+    silent.addLogin("tester", password);
+    silent.addDatabase("acc");
+    silent.setFaults({.loginDelayMs = 60000});
+
+    Connection connection;
+    connection.setParams(paramsFor(silent.port()));
+    connection.setLoginTimeout(2);
+    const DatabaseError error = errorOf([&] { connection.connect(); });
+    QCOMPARE(error.message(), "Unable to connect: the server did not answer within 2 seconds");
+    QCOMPARE(error.sqlState(), "HYT00");
+    QVERIFY(!connection.connected());
+
+    connection.setParams(params());
+    connection.connect();
+    QVERIFY(connection.connected());
+}
+
+void TestData::serverReceivedOnlyOurBatch()
+{
+    Connection connection;
+    connection.setParams(params());
+    Query query(connection);
+    setSql(query, {"select dclink,account,name", "From Client", "Order by Account"});
+    QCOMPARE(query.sqlText(), "select dclink,account,name\r\nFrom Client\r\nOrder by Account");
+    query.open();   // connects on demand and stays connected
+    QVERIFY(connection.connected());
+    query.close();
+    query.open();
+
+    const QList<tds::LoginRecord> logins = m_server.logins();
+    QCOMPARE(logins.size(), 1);
+    QCOMPARE(logins[0].user, "tester");
+    QCOMPARE(logins[0].application, "Allocation Checker");
+    QCOMPARE(logins[0].database, "acc");
+    QVERIFY(logins[0].succeeded);
+    QVERIFY(!logins[0].integrated);
+    QCOMPARE(m_server.batches(), QStringList(2, query.sqlText()));
+}
+
+void TestData::values_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QVariantList>("expected");
+    QTest::addColumn<QStringList>("texts");
+
+    const QVariant null;
+    QTest::newRow("plain") << 0
+        << QVariantList{1LL, "plain", "1234.50", "1.0000", 0.5, "A1"}
+        << QStringList{"1", "plain", "1234.50", "1.0000", "0.5", "A1"};
+    QTest::newRow("negatives") << 1
+        << QVariantList{2LL, "negative", "-123.45", "-98765.4321", -2.25, "B2"}
+        << QStringList{"2", "negative", "-123.45", "-98765.4321", "-2.25", "B2"};
+    QTest::newRow("below one, float noise, empty string") << 2
+        << QVariantList{3LL, "below one", "-0.05", "0.0001", 0.30000000000000004, ""}
+        << QStringList{"3", "below one", "-0.05", "0.0001", "0.3", ""};
+    QTest::newRow("rounded half away from zero, huge float") << 3
+        << QVariantList{4LL, "rounded half away", "-2.68", "12.3457", 1e20, "C"}
+        << QStringList{"4", "rounded half away", "-2.68", "12.3457", "100000000000000000000",
+                       "C"};
+    QTest::newRow("full width") << 4
+        << QVariantList{5LL, "full width", "9999999999999999.99",
+                        "-1234567890123456789012345678901234.5678", 1e-5, "D"}
+        << QStringList{"5", "full width", "9999999999999999.99",
+                       "-1234567890123456789012345678901234.5678", "0.00001", "D"};
+    QTest::newRow("NULL in every column") << 5
+        << QVariantList{6LL, null, null, null, null, null}
+        << QStringList{"6", "", "", "", "", ""};
+    QTest::newRow("NULL integer") << 6
+        << QVariantList{null, "null key", "0.00", "0.0000", 0.0, "E"}
+        << QStringList{"", "null key", "0.00", "0.0000", "0", "E"};
+}
+
+void TestData::values()
+{
+    QFETCH(int, row);
+    QFETCH(QVariantList, expected);
+    QFETCH(QStringList, texts);
+
+    Connection connection;
+    connection.setParams(params());
+    Query query(connection);
+    query.addLine("select id, label, amount, big, rate, code from Amounts");
+    query.open();
+    QCOMPARE(query.rowCount(), 7);
+    for (int column = 0; column < expected.size(); ++column) {
+        const QVariant actual = query.value(row, column);
+        const QueryColumn &info = query.columns().at(column);
+        QVERIFY2(actual.isNull() == expected[column].isNull(), qPrintable(info.name));
+        if (!actual.isNull()) {
+            QCOMPARE(actual.metaType(), expected[column].metaType());
+            QCOMPARE(actual, expected[column]);
+        }
+        QCOMPARE(Query::displayText(actual, info.type), texts[column]);
+    }
+}
+
+void TestData::columnsDescribed()
+{
+    Connection connection;
+    connection.setParams(params());
+    Query query(connection);
+    query.addLine("select id, label, amount, big, rate, code from Amounts");
+    query.open();
+    QStringList names;
+    QList<ColumnType> types;
+    QList<int> scales;
+    for (const QueryColumn &column : query.columns()) {
+        names << column.name;
+        types << column.type;
+        scales << column.scale;
+    }
+    QCOMPARE(names, QStringList({"id", "label", "amount", "big", "rate", "code"}));
+    QCOMPARE(types, QList<ColumnType>({ColumnType::Integer, ColumnType::Text,
+                                       ColumnType::Decimal, ColumnType::Decimal,
+                                       ColumnType::Float, ColumnType::Text}));
+    QCOMPARE(scales, QList<int>({0, 0, 2, 4, 0, 0}));
+    QCOMPARE(query.columnIndex("RATE"), 4);
+    QCOMPARE(query.columnIndex("nosuch"), -1);
+}
+
+void TestData::nonAsciiBothWays()
+{
+    Connection connection;
+    connection.setParams(params());
+    Query query(connection);
+    query.addLine("select [Ελληνικά], [名前] from [Städte]");
+    query.addLine("order by [Ελληνικά] -- 𝄞 😀");
+    query.open();
+    QCOMPARE(m_server.batches(), QStringList(query.sqlText()));
+    QCOMPARE(query.columns().at(0).name, "Ελληνικά");
+    QCOMPARE(query.columns().at(1).name, "名前");
+    QCOMPARE(query.rowCount(), 2);
+    QCOMPARE(query.value(0, 0).toString(), "Ærøskøbing Çağrı Łódź");
+    QCOMPARE(query.value(0, 1).toString(), "Αθήνα");
+    QCOMPARE(query.value(1, 0).toString(), "東京 かな 한국어");
+    QCOMPARE(query.value(1, 1).toString(), "𝄞 😀 𠜎");
+}
+
+void TestData::hundredThousandRows()
+{
+    Connection connection;
+    connection.setParams(paramsFor(m_server.port(), password, "big"));
+    Query query(connection);
+    setSql(query, {"select dclink,account,name", "From Client", "Order by Account"});
+    query.open();
+    QCOMPARE(query.rowCount(), bigRows);
+    for (int i = 0; i < bigRows; ++i) {
+        if (query.value(i, 0).toLongLong() != i + 1
+            || query.value(i, 1).toString() != QStringLiteral("A%1").arg(i, 6, 10, QChar(u'0'))
+            || query.value(i, 2).toString() != QStringLiteral("Customer %1 Ωμέγα €").arg(i)) {
+            QFAIL(qPrintable(QStringLiteral("row %1 differs").arg(i)));
+        }
+    }
+}
+
+void TestData::twoQueriesOpenAndReopen()
+{
+    Connection connection;
+    connection.setParams(params());
+    Query accounts(connection);
+    setSql(accounts, {"select dclink,account,name", "From Client", "Order by Account"});
+    Query amounts(connection);
+    amounts.addLine("select amount from Amounts");
+    accounts.open();
+    amounts.open();
+    QVERIFY(accounts.isOpen() && amounts.isOpen());
+    QCOMPARE(accounts.rowCount(), 3);
+    QCOMPARE(amounts.rowCount(), 7);
+    QCOMPARE(accounts.value(2, 1), QVariant("C007"));
+
+    accounts.close();
+    QVERIFY(!accounts.isOpen());
+    QCOMPARE(accounts.rowCount(), 0);
+    QCOMPARE(accounts.currentRow(), -1);
+    accounts.setLine(1, "From Vendor");
+    accounts.open();
+    QCOMPARE(accounts.rowCount(), 0);
+    QCOMPARE(accounts.currentRow(), -1);
+    accounts.setLine(1, "From Client");
+    accounts.open();
+    QCOMPARE(accounts.rowCount(), 3);
+    QCOMPARE(amounts.value(1, 0), QVariant("-123.45"));
+    QCOMPARE(m_server.logins().size(), 1);
+}
+
+void TestData::fieldAccess()
+{
+    Connection connection;
+    connection.setParams(params());
+    Query query(connection);
+    setSql(query, {"select dclink,account,name", "From Client", "Order by Account"});
+    QCOMPARE(errorOf([&] { (void)query.fieldValue("dclink"); }).message(),
+             "Field 'dclink' not found");
+
+    QSignalSpy moved(&query, &Query::currentRowChanged);
+    query.open();
+    QCOMPARE(query.currentRow(), 0);
+    QCOMPARE(query.fieldValue("dclink"), QVariant(3LL));
+    QCOMPARE(query.fieldAsText("DCLINK"), "3");
+    query.setCurrentRow(1);
+    QCOMPARE(query.fieldAsText("account"), "C005");
+    QVERIFY(query.fieldValue("name").isNull());
+    QCOMPARE(query.fieldAsText("name"), "");
+    QCOMPARE(moved.size(), 2);
+    QCOMPARE(errorOf([&] { (void)query.fieldValue("balance"); }).message(),
+             "Field 'balance' not found");
+
+    query.setLine(1, "From Vendor");
+    query.open();
+    QCOMPARE(errorOf([&] { (void)query.fieldAsText("dclink"); }).message(),
+             "Field 'dclink' has no current record");
+    QCOMPARE(errorOf([&] { query.setLine(3, "x"); }).message(),
+             "SQL line 3 does not exist (the query has 3)");
+}
+
+void TestData::statementErrorKeepsConnection()
+{
+    Connection connection;
+    connection.setParams(params());
+    Query query(connection);
+    query.addLine("select dclink from NoSuchTable");
+    const DatabaseError error = errorOf([&] { query.open(); });
+    QCOMPARE(error.message(), "Invalid object name 'NoSuchTable'.");
+    QCOMPARE(error.sqlState(), "42S02");
+    QCOMPARE(error.nativeError(), 208);
+    QVERIFY(!query.isOpen());
+    QVERIFY(connection.connected());
+
+    query.setLine(0, "select dclink from Client");
+    query.open();
+    QCOMPARE(query.rowCount(), 3);
+    QCOMPARE(m_server.logins().size(), 1);
+}
+
+void TestData::droppedMidResultReconnects()
+{
+    Connection connection;
+    connection.setParams(paramsFor(m_server.port(), password, "big"));
+    Query query(connection);
+    setSql(query, {"select dclink,account,name", "From Client", "Order by Account"});
+    m_server.setFaults({.closeAfterRows = 5000});
+    const DatabaseError error = errorOf([&] { query.open(); });
+    QCOMPARE(error.message(),
+             "The connection to the server was lost: Unexpected EOF from the server");
+    QVERIFY(!query.isOpen());
+    QVERIFY(!connection.connected());
+
+    m_server.setFaults({});
+    query.open();
+    QCOMPARE(query.rowCount(), bigRows);
+    QCOMPARE(m_server.logins().size(), 2);
+}
+
+void TestData::modelShowsQuery()
+{
+    Connection connection;
+    connection.setParams(params());
+    Query query(connection);
+    query.addLine("select id, label, amount, big, rate, code from Amounts");
+    QueryModel model;
+    model.setQuery(&query);
+    QCOMPARE(model.rowCount(), 0);
+    QCOMPARE(model.columnCount(), 0);
+
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    query.open();
+    QCOMPARE(reset.size(), 1);
+    QCOMPARE(model.rowCount(), 7);
+    QCOMPARE(model.columnCount(), 6);
+    QCOMPARE(model.headerData(2, Qt::Horizontal).toString(), "amount");
+    QCOMPARE(model.data(model.index(1, 2)).toString(), "-123.45");
+    QCOMPARE(model.data(model.index(2, 4)).toString(), "0.3");
+    QCOMPARE(model.data(model.index(5, 1)).toString(), "");
+    QCOMPARE(model.data(model.index(4, 3)).toString(),
+             "-1234567890123456789012345678901234.5678");
+    const auto alignment = [&](int column) {
+        return Qt::Alignment(model.data(model.index(0, column), Qt::TextAlignmentRole).toInt());
+    };
+    for (int column : {0, 2, 3, 4})
+        QVERIFY(alignment(column) & Qt::AlignRight);
+    QVERIFY(!(alignment(1) & Qt::AlignRight));
+
+    query.close();
+    QCOMPARE(reset.size(), 2);
+    QCOMPARE(model.rowCount(), 0);
+}
+
+void TestData::modelVisibleColumns()
+{
+    Connection connection;
+    connection.setParams(params());
+    auto *query = new Query(connection);
+    setSql(*query, {"select dclink,account,name", "From Client", "Order by Account"});
+    query->open();
+    QueryModel model;
+    model.setVisibleColumns({"account", "name"});
+    model.setQuery(query);
+    QCOMPARE(model.columnCount(), 2);
+    QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), "account");
+    QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), "name");
+    QCOMPARE(model.data(model.index(2, 0)).toString(), "C007");
+    QCOMPARE(model.data(model.index(2, 1)).toString(), "Seventh");
+
+    delete query;
+    QCOMPARE(model.query(), nullptr);
+    QCOMPARE(model.rowCount(), 0);
+    QCOMPARE(model.columnCount(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestData)
+#include "tst_data.moc"
