@@ -35,14 +35,18 @@ void fetchBlocks(SQLHSTMT stmt, std::vector<ColumnBuffer> &buffers, BatchResult 
     const SQLULEN rows = SQLULEN(std::clamp<SQLLEN>(blockBytes / rowBytes, 1, maxBlockRows));
     SQLULEN fetched = 0;
     std::vector<SQLUSMALLINT> status(rows);
-    SQLSetStmtAttr(stmt, SQL_ATTR_ROW_BIND_TYPE, SQLPOINTER(SQL_BIND_BY_COLUMN), 0);
-    SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, SQLPOINTER(rows), 0);
-    SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
-    SQLSetStmtAttr(stmt, SQL_ATTR_ROW_STATUS_PTR, status.data(), 0);
-    for (ColumnBuffer &buffer : buffers) {
-        if (!SQL_SUCCEEDED(buffer.bind(stmt, rows)))
-            fail(stmt, errors);
-    }
+    const auto set = [stmt](SQLINTEGER attribute, SQLPOINTER value) {
+        return SQL_SUCCEEDED(SQLSetStmtAttr(stmt, attribute, value, 0));
+    };
+    const bool ready = set(SQL_ATTR_ROW_BIND_TYPE, SQLPOINTER(SQL_BIND_BY_COLUMN))
+                       && set(SQL_ATTR_ROW_ARRAY_SIZE, SQLPOINTER(rows))
+                       && set(SQL_ATTR_ROWS_FETCHED_PTR, &fetched)
+                       && set(SQL_ATTR_ROW_STATUS_PTR, status.data())
+                       && std::all_of(buffers.begin(), buffers.end(), [&](ColumnBuffer &b) {
+                              return SQL_SUCCEEDED(b.bind(stmt, rows));
+                          });
+    if (!ready)
+        fail(stmt, errors);
     while (errors.isEmpty()) {
         const SQLRETURN rc = SQLFetch(stmt);
         if (rc == SQL_NO_DATA)
@@ -60,10 +64,11 @@ void fetchBlocks(SQLHSTMT stmt, std::vector<ColumnBuffer> &buffers, BatchResult 
                 buffers[i].appendBound(row, result.values[qsizetype(i)]);
         }
     }
+    // The buffers and counters die with this function: the driver must forget them.
     SQLFreeStmt(stmt, SQL_UNBIND);
-    SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
-    SQLSetStmtAttr(stmt, SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
-    SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, SQLPOINTER(1), 0);
+    set(SQL_ATTR_ROWS_FETCHED_PTR, nullptr);
+    set(SQL_ATTR_ROW_STATUS_PTR, nullptr);
+    set(SQL_ATTR_ROW_ARRAY_SIZE, SQLPOINTER(1));
 }
 
 void fetchRows(SQLHSTMT stmt, const std::vector<ColumnBuffer> &buffers, BatchResult &result,

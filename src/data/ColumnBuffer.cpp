@@ -10,8 +10,9 @@
 
 namespace {
 
-// Longer text columns are read piecewise with SQLGetData.
-constexpr SQLLEN longestBoundText = 8000;
+// Texts up to NVARCHAR(4000) are bound; longer ones (VARCHAR(8000), the MAX
+// types) are read piecewise with SQLGetData.
+constexpr SQLLEN longestBoundText = 4000;
 constexpr SQLLEN getDataChunkChars = 4096;
 
 ColumnType columnType(SQLSMALLINT sqlType)

@@ -88,8 +88,12 @@ void Connection::connect()
         throw DatabaseError(QStringLiteral("The connection string is too long"));
 
     OdbcHandle dbc = OdbcHandle::allocate(SQL_HANDLE_DBC, OdbcEnvironment::handle());
-    SQLSetConnectAttrW(dbc.get(), SQL_ATTR_LOGIN_TIMEOUT,
-                       reinterpret_cast<SQLPOINTER>(SQLULEN(d->loginTimeout)), 0);
+    if (!SQL_SUCCEEDED(SQLSetConnectAttrW(dbc.get(), SQL_ATTR_LOGIN_TIMEOUT,
+                                          reinterpret_cast<SQLPOINTER>(SQLULEN(d->loginTimeout)),
+                                          0))) {
+        throw OdbcDiagnostics::toError(OdbcDiagnostics::read(SQL_HANDLE_DBC, dbc.get()),
+                                       QStringLiteral("The login timeout was refused"));
+    }
     SQLSMALLINT outLength = 0;
     const SQLRETURN rc = SQLDriverConnectW(
         dbc.get(), nullptr,

@@ -23,6 +23,11 @@ CREATE TABLE Amounts(id INT, label NVARCHAR(40), amount NUMERIC(18,2),
 CREATE TABLE "Städte"("Ελληνικά" NVARCHAR(40), "名前" NVARCHAR(40));
 INSERT INTO "Städte" VALUES ('Ærøskøbing Çağrı Łódź', 'Αθήνα'), ('東京 かな 한국어', '𝄞 😀 𠜎');
 INSERT INTO Client VALUES (7, 'C007', 'Seventh'), (3, 'C003', 'Third'), (5, 'C005', NULL);
+CREATE TABLE Notes(id INT, amount NUMERIC(18,2), rate FLOAT, body VARCHAR);
+INSERT INTO Notes VALUES
+  (1, 12.5, 0.30000000000000004, replace(hex(zeroblob(3000)), '00', 'é€') || 'end'),
+  (2, NULL, NULL, NULL),
+  (3, -0.05, 1.5, 'short é€');
 )";
 
 // NUMERIC values go in as UTF-8 blobs: SQLite would turn numeric text into REAL.
@@ -138,6 +143,7 @@ private slots:
     void columnsDescribed();
     void nonAsciiBothWays();
     void hundredThousandRows();
+    void longTextReadPiecewise();
 
     void twoQueriesOpenAndReopen();
     void fieldAccess();
@@ -388,6 +394,30 @@ void TestData::hundredThousandRows()
             QFAIL(qPrintable(QStringLiteral("row %1 differs").arg(i)));
         }
     }
+}
+
+// VARCHAR(8000) is too wide to bind: the whole result is read with SQLGetData.
+void TestData::longTextReadPiecewise()
+{
+    Connection connection;
+    connection.setParams(params());
+    Query query(connection);
+    query.addLine("select id, amount, rate, body from Notes");
+    query.open();
+    QCOMPARE(query.rowCount(), 3);
+    QCOMPARE(query.columns().at(1).type, ColumnType::Decimal);
+    QCOMPARE(query.columns().at(3).type, ColumnType::Text);
+
+    const QString body = query.value(0, 3).toString();
+    QCOMPARE(body.size(), 6003);
+    QCOMPARE(body, QString("é€").repeated(3000) + "end");
+    QCOMPARE(query.value(0, 1), QVariant("12.50"));
+    QCOMPARE(query.value(0, 2), QVariant(0.30000000000000004));
+    for (int column = 1; column < 4; ++column)
+        QVERIFY(query.value(1, column).isNull());
+    QCOMPARE(query.value(1, 0), QVariant(2LL));
+    QCOMPARE(query.value(2, 1), QVariant("-0.05"));
+    QCOMPARE(query.value(2, 3), QVariant("short é€"));
 }
 
 void TestData::twoQueriesOpenAndReopen()
