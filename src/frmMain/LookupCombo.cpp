@@ -1,6 +1,7 @@
 #include "LookupCombo.h"
 
 #include <QHeaderView>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTableView>
 
@@ -15,6 +16,8 @@ LookupCombo::LookupCombo(QWidget *parent)
     m_table->setShowGrid(false);
     m_table->setWordWrap(false);
     setView(m_table);
+    // A scrolling list of maxVisibleItems rows under the box, whatever the style.
+    setStyleSheet(QStringLiteral("combobox-popup: 0;"));
 }
 
 void LookupCombo::setLookupModel(QAbstractItemModel *model, const QList<int> &columnChars)
@@ -32,7 +35,7 @@ void LookupCombo::showPopup()
         m_table->setColumnWidth(column, m_columnChars[column] * charWidth);
         width += m_columnChars[column] * charWidth;
     }
-    m_table->setMinimumWidth(width);
+    m_table->setMinimumWidth(qMin(width, screen()->availableGeometry().width()));
     m_table->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     QComboBox::showPopup();
 }

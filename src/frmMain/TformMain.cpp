@@ -27,6 +27,14 @@ T *named(T *object, const char *name)
     return object;
 }
 
+// A label at its place, at least as wide as its caption: the widths given fit
+// Tahoma, and a fallback font may be wider.
+void place(QLabel *label, const QRect &geometry)
+{
+    label->setGeometry(geometry);
+    label->resize(qMax(geometry.width(), label->sizeHint().width()), geometry.height());
+}
+
 } // namespace
 
 TformMain::TformMain(QWidget *parent)
@@ -65,9 +73,9 @@ TformMain::~TformMain()
 void TformMain::createControls()
 {
     Label1 = named(new QLabel(QStringLiteral("Module"), this), "Label1");
-    Label1->setGeometry(8, 8, 34, 13);
+    place(Label1, {8, 8, 34, 13});
     Label2 = named(new QLabel(QStringLiteral("Account"), this), "Label2");
-    Label2->setGeometry(159, 5, 39, 13);
+    place(Label2, {159, 5, 39, 13});
 
     cbModule = named(new CloseUpComboBox(this), "cbModule");
     cbModule->setGeometry(8, 24, 145, 21);
@@ -102,6 +110,7 @@ void TformMain::connectHandlers()
 {
     connect(cbModule, &CloseUpComboBox::closeUp, this, &TformMain::cbModuleCloseUp);
     connect(BitBtn1, &QPushButton::clicked, this, &TformMain::BitBtn1Click);
+    connect(q, &Query::changed, wwDBGrid1, &QTableView::resizeColumnsToContents);
     // The picked account is the current record of the account list, and the box
     // always shows the current record: the account "GO" uses.
     connect(wwDBLookupCombo1, &QComboBox::activated, qLookup, &Query::setCurrentRow);

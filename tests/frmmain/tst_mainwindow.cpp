@@ -101,9 +101,16 @@ void TestMainWindow::windowAndControls()
     for (const auto &[name, geometry, text] : controls) {
         const auto *control = window.findChild<QWidget *>(QLatin1String(name));
         QVERIFY2(control, name);
-        QCOMPARE(control->geometry(), geometry);
-        if (const auto *label = qobject_cast<const QLabel *>(control))
+        if (const auto *label = qobject_cast<const QLabel *>(control)) {
             QCOMPARE(label->text(), text);
+            // A label grows to its caption where the fallback font is wider.
+            QCOMPARE(label->pos(), geometry.topLeft());
+            QCOMPARE(label->height(), geometry.height());
+            QVERIFY(label->width() >= geometry.width());
+            QVERIFY(label->width() >= label->sizeHint().width());
+        } else {
+            QCOMPARE(control->geometry(), geometry);
+        }
         if (const auto *button = qobject_cast<const QPushButton *>(control))
             QCOMPARE(button->text(), text);
         if (const auto *box = qobject_cast<const QComboBox *>(control))
