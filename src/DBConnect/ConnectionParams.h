@@ -35,7 +35,7 @@ struct ReadBackResult
     bool databaseFixed = false; // the database box shows the fixed database, disabled
 };
 
-// Reads a connection string back into the page (Part 2.1, ReadConnectionParams).
+// Reads a connection string back into the page.
 // connectionParams is the dialog connection's list: when empty it is filled from
 // connectionString with ConnectionString::accept (the mend of issue 2 item 6:
 // braced and quoted values come back exactly). current holds the page as it is

@@ -10,7 +10,7 @@ namespace ConnectionString {
 
 // One pair per distinct key (its first occurrence), pairs whose value or key is
 // empty left out, joined by ";", trimmed. A value that contains one of
-// ! ( ) * , ; = ? @ [ ] { } is enclosed in braces, as Part 2.1 says.
+// ! ( ) * , ; = ? @ [ ] { } is enclosed in braces.
 // Refined so that accept() gives back every value exactly:
 // - a value with a double quote or with blanks at either end is braced too;
 // - a value that already begins with "{" and ends with "}" (or is in double

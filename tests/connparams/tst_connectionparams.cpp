@@ -67,15 +67,15 @@ void TestConnectionParams::build_data()
         << QStringList{"DriverID=MSSQL", "SERVER=srv", "ApplicationName=Allocation Checker",
                        "OSAuthent=No", "User_Name=sa", "Password=pw", "MARS=yes",
                        "DATABASE=acc"};
-    QTest::newRow("spec: Windows authentication has no user or password line")
+    QTest::newRow("Windows authentication has no user or password line")
         << page("srv", false, "1433", true, "sa", "pw", "acc") << "Allocation Checker"
         << QStringList{"DriverID=MSSQL", "SERVER=srv", "ApplicationName=Allocation Checker",
                        "OSAuthent=Yes", "MARS=yes", "DATABASE=acc"};
-    QTest::newRow("spec: empty application name gives the default line")
+    QTest::newRow("empty application name gives the default line")
         << page("srv", false, "1433", true, "", "", "acc") << QString()
         << QStringList{"DriverID=MSSQL", "SERVER=srv", "ApplicationName=Tarvessa DB locate",
                        "OSAuthent=Yes", "MARS=yes", "DATABASE=acc"};
-    QTest::newRow("spec: custom port joins server and port text")
+    QTest::newRow("custom port joins server and port text")
         << page("srv", true, "1450", true, "", "", "acc") << "A"
         << QStringList{"DriverID=MSSQL", "SERVER=srv,1450", "ApplicationName=A", "OSAuthent=Yes",
                        "MARS=yes", "DATABASE=acc"};
@@ -83,7 +83,7 @@ void TestConnectionParams::build_data()
         << page("srv", false, "1450", true, "", "", "acc") << "A"
         << QStringList{"DriverID=MSSQL", "SERVER=srv", "ApplicationName=A", "OSAuthent=Yes",
                        "MARS=yes", "DATABASE=acc"};
-    QTest::newRow("spec: empty password keeps its line")
+    QTest::newRow("empty password keeps its line")
         << page("srv", false, "1433", false, "sa", "", "") << "A"
         << QStringList{"DriverID=MSSQL", "SERVER=srv", "ApplicationName=A", "OSAuthent=No",
                        "User_Name=sa", "Password=", "MARS=yes", "DATABASE="};
@@ -107,7 +107,7 @@ void TestConnectionParams::listing_data()
     QTest::addColumn<QString>("application");
     QTest::addColumn<QStringList>("params");
 
-    QTest::newRow("spec: custom port in square brackets, database master")
+    QTest::newRow("custom port in square brackets, database master")
         << page("srv", true, "1450", false, "sa", "pw", "acc") << "Allocation Checker"
         << QStringList{"DriverID=MSSQL", "SERVER=[srv,1450]",
                        "ApplicationName=Allocation Checker", "OSAuthent=No", "User_Name=sa",
@@ -151,22 +151,22 @@ void TestConnectionParams::readBack_data()
         return p;
     };
 
-    QTest::newRow("spec: port, Windows authentication, database")
+    QTest::newRow("port, Windows authentication, database")
         << "DriverID=MSSQL;SERVER=srv,1450;OSAuthent=Yes;DATABASE=acc" << QString() << blank
         << page("srv", true, "1450", true, "", "", "acc") << false;
-    QTest::newRow("spec: keys in lower case")
+    QTest::newRow("keys in lower case")
         << "server=s;user_name=u;password=p;database=d" << QString() << filled
         << page("s", false, "2000", false, "u", "p", "d") << false;
-    QTest::newRow("spec: SERVER={srv}") << "SERVER={srv}" << QString() << blank
+    QTest::newRow("SERVER={srv}") << "SERVER={srv}" << QString() << blank
                                         << page("srv", false, "1433", false, "", "", "")
                                         << false;
-    QTest::newRow("spec: SERVER=srv,abc keeps the port")
+    QTest::newRow("SERVER=srv,abc keeps the port")
         << "SERVER=srv,abc" << QString() << filled
         << page("srv", true, "2000", false, "ou", "op", "odb") << false;
-    QTest::newRow("spec: SERVER=srv,1450x keeps the port")
+    QTest::newRow("SERVER=srv,1450x keeps the port")
         << "SERVER=srv,1450x" << QString() << filled
         << page("srv", true, "2000", false, "ou", "op", "odb") << false;
-    QTest::newRow("spec: produced SERVER={srv,1450}")
+    QTest::newRow("produced SERVER={srv,1450}")
         << "SERVER={srv,1450}" << QString() << blank
         << page("srv", true, "1450", false, "", "", "") << false;
     QTest::newRow("mended: braced user, password, database come back without braces")
@@ -175,22 +175,22 @@ void TestConnectionParams::readBack_data()
     QTest::newRow("mended: quoted value with doubled quote")
         << "Password=\"a\"\";b\"" << QString() << blank
         << page("", false, "1433", false, "", "a\";b", "") << false;
-    QTest::newRow("spec: OSAuthent=Yes before user: clear")
+    QTest::newRow("OSAuthent=Yes before user: clear")
         << "OSAuthent=Yes;User_Name=u" << QString() << blank
         << page("", false, "1433", false, "u", "", "") << false;
-    QTest::newRow("spec: user before OSAuthent=Yes: set")
+    QTest::newRow("user before OSAuthent=Yes: set")
         << "User_Name=u;OSAuthent=Yes" << QString() << blank
         << page("", false, "1433", true, "u", "", "") << false;
     QTest::newRow("password line clears Windows authentication too")
         << "OSAuthent=Yes;Password=p" << QString() << blank
         << page("", false, "1433", false, "", "p", "") << false;
-    QTest::newRow("spec: other keys change no field")
+    QTest::newRow("other keys change no field")
         << "DriverID=MSSQL;ApplicationName=x;MARS=yes;Foo=bar" << QString() << filled
         << with(filled, [](MssqlPageInputs &p) { p.windowsAuthentication = false; }) << false;
-    QTest::newRow("spec: empty values are too short")
+    QTest::newRow("empty values are too short")
         << "SERVER=;User_Name=;Password=;DATABASE=" << QString() << filled
         << with(filled, [](MssqlPageInputs &p) { p.windowsAuthentication = false; }) << false;
-    QTest::newRow("spec: OSAuthent=No changes nothing by itself")
+    QTest::newRow("OSAuthent=No changes nothing by itself")
         << "OSAuthent=No" << QString() << filled
         << with(filled, [](MssqlPageInputs &p) { p.windowsAuthentication = false; }) << false;
     QTest::newRow("OSAuthent: first 13 characters decide")
@@ -198,13 +198,13 @@ void TestConnectionParams::readBack_data()
         << page("", false, "1433", true, "", "", "") << false;
     QTest::newRow("OSAuthent=Ye is too short") << "OSAuthent=Ye" << QString() << blank
                                                << blank << false;
-    QTest::newRow("spec: fixed database wins and is marked")
+    QTest::newRow("fixed database wins and is marked")
         << "SERVER=srv;DATABASE=acc" << "fix" << blank
         << page("srv", false, "1433", false, "", "", "fix") << true;
-    QTest::newRow("spec: empty list: stop before the fixed database")
+    QTest::newRow("empty list: stop before the fixed database")
         << "" << "fix" << filled
         << with(filled, [](MssqlPageInputs &p) { p.windowsAuthentication = false; }) << false;
-    QTest::newRow("spec: last server wins") << "SERVER=a,1;SERVER=b" << QString() << blank
+    QTest::newRow("last server wins") << "SERVER=a,1;SERVER=b" << QString() << blank
                                             << page("b", true, "1", false, "", "", "") << false;
     QTest::newRow("first } then first { removed from the server")
         << "SERVER=\"s}x{y\"" << QString() << blank
@@ -348,7 +348,7 @@ void TestConnectionParams::roundTrip_data()
         QTest::addRow("%d all three: %s", i++, qPrintable(value))
             << page("srv", true, "1", false, value, value, value);
         // The read-back cuts the server at its first "," and removes a "{" and a
-        // "}" from it (Part 2.1): such server names cannot come back.
+        // "}" from it: such server names cannot come back.
         if (!value.contains(u',') && !value.contains(u'{') && !value.contains(u'}')) {
             QTest::addRow("%d server: %s", i++, qPrintable(value))
                 << page(value, false, "1433", true, "", "", "acc");

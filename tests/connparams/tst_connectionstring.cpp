@@ -50,12 +50,12 @@ void TestConnectionString::produce_data()
     QTest::addColumn<QStringList>("params");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("spec: the dialog's list, custom port braced")
+    QTest::newRow("the dialog's list, custom port braced")
         << QStringList{"DriverID=MSSQL", "SERVER=srv,1450", "ApplicationName=Allocation Checker",
                        "OSAuthent=Yes", "MARS=yes", "DATABASE=acc"}
         << "DriverID=MSSQL;SERVER={srv,1450};ApplicationName=Allocation Checker;"
            "OSAuthent=Yes;MARS=yes;DATABASE=acc";
-    QTest::newRow("spec: empty password has no pair")
+    QTest::newRow("empty password has no pair")
         << QStringList{"OSAuthent=No", "User_Name=sa", "Password=", "DATABASE=acc"}
         << "OSAuthent=No;User_Name=sa;DATABASE=acc";
     QTest::newRow("first occurrence of a key wins, order of first occurrence")
@@ -78,7 +78,7 @@ void TestConnectionString::produce_data()
             << QStringLiteral("A={x") + c + QStringLiteral("y}");
     }
     QTest::newRow("balanced braces braced") << QStringList{"A=a{b}c"} << "A={a{b}c}";
-    QTest::newRow("spec: user with @ braced") << QStringList{"User_Name=p@ss"}
+    QTest::newRow("user with @ braced") << QStringList{"User_Name=p@ss"}
                                               << "User_Name={p@ss}";
     // Refinements (see ConnectionString.h): every value comes back exactly.
     QTest::newRow("refined: already braced is braced again") << QStringList{"A={x}"}
@@ -110,7 +110,7 @@ void TestConnectionString::accept_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("params");
 
-    QTest::newRow("spec: read-back example")
+    QTest::newRow("read-back example")
         << "DriverID=MSSQL;SERVER=srv,1450;OSAuthent=Yes;DATABASE=acc"
         << QStringList{"DriverID=MSSQL", "SERVER=srv,1450", "OSAuthent=Yes", "DATABASE=acc"};
     QTest::newRow("braces removed, ; inside braces kept")
@@ -139,7 +139,7 @@ void TestConnectionString::accept_data()
     QTest::newRow("unclosed brace runs to the end") << "A={x;B=2" << QStringList{"A={x;B=2"};
     QTest::newRow("unclosed quote runs to the end") << "A=\"x;B=2"
                                                     << QStringList{"A=\"x;B=2"};
-    QTest::newRow("spec fault: } inside braces ends them")
+    QTest::newRow("} inside braces ends them")
         << "Password={a}b;c}" << QStringList{"Password={a}b", "Database=c}"};
     QTest::newRow("lone brace is not a pair") << "A={" << QStringList{"A={"};
     QTest::newRow("lone quote is not a pair") << "A=\"" << QStringList{"A=\""};
@@ -173,7 +173,7 @@ void TestConnectionString::produceThenAccept()
 void TestConnectionString::acceptThenProduceIsStable_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::newRow("spec faults") << "Password={a}b;c}";
+    QTest::newRow("unbalanced braces") << "Password={a}b;c}";
     QTest::newRow("unclosed brace") << "A=1;B={x;C=2";
     QTest::newRow("unclosed quote") << "A=1;B=\"x;C=2";
     QTest::newRow("keys with specials") << "{a=b}=c;\"d;e\"=f;=g;h";

@@ -21,9 +21,9 @@ void TestStrUtils::split_data()
     QTest::newRow("empty text gives an empty list") << QString() << semi << QStringList();
     QTest::newRow("no delimiter") << "abc" << semi << QStringList{"abc"};
     QTest::newRow("two pieces") << "a;b" << semi << QStringList{"a", "b"};
-    QTest::newRow("spec: a;;b; gives a, empty, b") << "a;;b;" << semi
+    QTest::newRow("a;;b; gives a, empty, b") << "a;;b;" << semi
                                                    << QStringList{"a", "", "b"};
-    QTest::newRow("spec: leading delimiter gives an empty first piece")
+    QTest::newRow("leading delimiter gives an empty first piece")
         << ";a" << semi << QStringList{"", "a"};
     QTest::newRow("delimiter alone gives one empty piece") << ";" << semi << QStringList{""};
     QTest::newRow("two delimiters give two empty pieces") << ";;" << semi
