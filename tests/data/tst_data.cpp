@@ -189,6 +189,7 @@ void TestData::connectsWithConnectionString()
     QVERIFY(connection.connected());
     connection.connect();   // already connected: no second login
     QCOMPARE(m_server.logins().size(), 1);
+    QVERIFY(m_server.batches().isEmpty());   // connecting sends no statement
     connection.disconnect();
     QVERIFY(!connection.connected());
     connection.disconnect();
