@@ -283,6 +283,9 @@ void TestMainWindow::lookupShowsTheAccountGoUses()
     QCOMPARE(window.wwDBLookupCombo1->currentText(), QStringLiteral("C003"));
     QCOMPARE(currentAccount(window), QStringLiteral("C003"));
     QCOMPARE(window.qLookup->fieldAsText(QStringLiteral("dclink")), QStringLiteral("3"));
+    QTest::keyClick(window.wwDBLookupCombo1, Qt::Key_Up);   // on the closed box
+    QCOMPARE(currentAccount(window), QStringLiteral("B002"));
+    QCOMPARE(window.wwDBLookupCombo1->currentText(), QStringLiteral("B002"));
 
     chooseModule(window, 1);
     QCOMPARE(window.wwDBLookupCombo1->currentText(), QStringLiteral("V100"));
