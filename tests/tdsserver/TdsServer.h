@@ -26,6 +26,9 @@ struct LoginRecord
     bool succeeded = false;
 };
 
+// Read by each login and batch as it arrives. A delayed batch that the client cancels
+// (query timeout) is answered with the attention acknowledgement; a delayed login is
+// given up when the client leaves. Results of at most closeAfterRows rows are sent whole.
 struct Faults
 {
     int closeAfterRows = -1;   // drop the connection after sending N rows of a result
@@ -62,7 +65,8 @@ public:
     TdsServer();
     ~TdsServer();   // stops
 
-    // Listens on 127.0.0.1; port 0 picks a free one. Returns the port.
+    // Listens on 127.0.0.1; port 0 picks a free one. Returns the port. Throws
+    // std::runtime_error when it cannot listen. May follow stop() (same or new port).
     quint16 start(quint16 port = 0);
     void stop();    // stops listening and drops every connection
     [[nodiscard]] quint16 port() const;
@@ -71,15 +75,19 @@ public:
                   const QString &defaultDatabase = QStringLiteral("master"));
 
     // A user database with the schema above, then the SQLite script run on it.
+    // Database names compare case-insensitively. Scripts that fail throw
+    // std::runtime_error with SQLite's message.
     void addDatabase(const QString &name, const QString &script = {},
                      DatabaseState state = DatabaseState::Online);
     void setDatabaseState(const QString &name, DatabaseState state);
     void exec(const QString &database, const QString &script);
-    [[nodiscard]] sqlite3 *sqliteHandle(const QString &database);   // for bulk building
+    // For bulk building (see BulkInsert.h), before start() or while no client of this
+    // database is waiting for an answer: the handle is not locked against the server.
+    [[nodiscard]] sqlite3 *sqliteHandle(const QString &database);
 
     void setFaults(const Faults &faults);
 
-    // The statement log.
+    // The statement log. A login is recorded once its answer is decided.
     [[nodiscard]] QList<LoginRecord> logins() const;
     [[nodiscard]] QStringList batches() const;   // each batch's exact text
     void clearLog();

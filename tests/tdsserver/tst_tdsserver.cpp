@@ -1,7 +1,11 @@
 #include "BulkInsert.h"
 #include "DiscrepancyOracle.h"
+#include "Numeric.h"
 #include "OdbcProbe.h"
+#include "ServerOptions.h"
 #include "TdsServer.h"
+
+#include <QProcess>
 
 #include <QTcpSocket>
 #include <QtTest>
@@ -25,7 +29,13 @@ const QString accountsScript = QStringLiteral(
     "INSERT INTO Types VALUES (1, 'één', 'café', '1234567890123456789012345678901234.5678',"
     "                          '-98765.43', 0.1);"
     "INSERT INTO Types VALUES (2, NULL, NULL, NULL, NULL, NULL);"
-    "INSERT INTO Types VALUES (3, '', '', '-0.0001', '0.005', -1e300);");
+    "INSERT INTO Types VALUES (3, '', '', '-0.0001', '0.005', -1e300);"
+    "CREATE TABLE Widths(p9 NUMERIC(9,2), p19 TEXT NUMERIC(19,4), p28 TEXT DECIMAL(28,0),"
+    "                    p38 TEXT NUMERIC(38,38));"
+    "INSERT INTO Widths VALUES ('-9999999.99', '999999999999999.9999',"
+    "  '9999999999999999999999999999', '-0.99999999999999999999999999999999999999');"
+    "CREATE TABLE Bad(n TEXT NUMERIC(5,2), t TEXT NUMERIC(5,2));"
+    "INSERT INTO Bad VALUES ('12345.6', 'twelve');");
 
 // Transactions of account 10 (see the discrepancy test for what each shows).
 const QString allocationsScript = QStringLiteral(
@@ -117,6 +127,12 @@ private slots:
     void accountList_data();
     void accountList();
     void genericSelectTypes();
+    void numericWidths();
+    void numericText_data();
+    void numericText();
+    void serverOptions_data();
+    void serverOptions();
+    void programServesUntilTerminated();
     void statementErrors_data();
     void statementErrors();
     void loginErrors_data();
@@ -259,6 +275,132 @@ void TestTdsServer::genericSelectTypes()
 }
 
 
+void TestTdsServer::numericWidths()
+{
+    OdbcProbe probe;
+    QVERIFY2(connect(probe), qPrintable(probe.error()));
+    QVERIFY2(probe.exec(QStringLiteral("select * from Widths")), qPrintable(probe.error()));
+    const QStringList expected = {QStringLiteral("-9999999.99"),
+                                  QStringLiteral("999999999999999.9999"),
+                                  QStringLiteral("9999999999999999999999999999"),
+                                  QStringLiteral("-0.99999999999999999999999999999999999999")};
+    QCOMPARE(probe.rows().size(), 1);
+    for (int c = 0; c < expected.size(); ++c) {
+        QCOMPARE(probe.columns()[c].sqlType, SQL_NUMERIC);
+        QCOMPARE(probe.rows()[0][c].toString(), expected[c]);
+    }
+}
+
+void TestTdsServer::numericText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("number");   // read instead of text when not NaN
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<QString>("expected");   // empty: no value
+    const double none = qQNaN();
+    QTest::newRow("extra digits round half away from zero")
+        << QStringLiteral("-2.675") << none << 2 << QStringLiteral("-2.68");
+    QTest::newRow("below half rounds toward zero")
+        << QStringLiteral("2.6749") << none << 2 << QStringLiteral("2.67");
+    QTest::newRow("exponent") << QStringLiteral("1.5e3") << none << 2
+                              << QStringLiteral("1500.00");
+    QTest::newRow("fewer digits than the scale") << QStringLiteral(" 7 ") << none << 4
+                                                 << QStringLiteral("7.0000");
+    QTest::newRow("39 digits") << QString(39, u'9') << none << 0 << QString();
+    QTest::newRow("not a number") << QStringLiteral("12a") << none << 2 << QString();
+    QTest::newRow("float just below a half cent, by its 15 digits")
+        << QString() << 1.005 << 2 << QStringLiteral("1.01");
+    QTest::newRow("negative float half cent") << QString() << -0.125 << 2
+                                              << QStringLiteral("-0.13");
+    QTest::newRow("float sum noise") << QString() << 0.1 + 0.2 << 2 << QStringLiteral("0.30");
+    QTest::newRow("infinity") << QString() << qInf() << 2 << QString();
+}
+
+void TestTdsServer::numericText()
+{
+    QFETCH(QString, text);
+    QFETCH(double, number);
+    QFETCH(int, scale);
+    QFETCH(QString, expected);
+    const auto value = qIsNaN(number) ? tds::numeric::parse(text, scale)
+                                      : tds::numeric::fromDouble(number, scale);
+    QCOMPARE(value.has_value(), !expected.isEmpty());
+    if (value)
+        QCOMPARE(tds::numeric::toText(*value, scale), expected);
+}
+
+void TestTdsServer::serverOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("none") << QStringList{} << true;
+    QTest::newRow("everything")
+        << QStringList{QStringLiteral("--port"), QStringLiteral("1433"),
+                       QStringLiteral("--login"), QStringLiteral("sa:pw:demo"),
+                       QStringLiteral("--login"), QStringLiteral("ro:pw"),
+                       QStringLiteral("--database"), QStringLiteral("demo:/tmp/demo.sql"),
+                       QStringLiteral("--database"), QStringLiteral("empty")}
+        << true;
+    QTest::newRow("port out of range") << QStringList{QStringLiteral("--port"),
+                                                      QStringLiteral("65536")}
+                                       << false;
+    QTest::newRow("login without password") << QStringList{QStringLiteral("--login"),
+                                                           QStringLiteral("sa")}
+                                            << false;
+    QTest::newRow("value missing") << QStringList{QStringLiteral("--database")} << false;
+    QTest::newRow("unknown option") << QStringList{QStringLiteral("--verbose"),
+                                                   QStringLiteral("1")}
+                                    << false;
+}
+
+void TestTdsServer::serverOptions()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, valid);
+    QString error;
+    const auto options = tds::ServerOptions::parse(arguments, &error);
+    QCOMPARE(options.has_value(), valid);
+    QCOMPARE(error.isEmpty(), valid);
+    if (options && arguments.size() > 2) {
+        QCOMPARE(options->port, 1433);
+        QCOMPARE(options->logins.size(), 2);
+        QCOMPARE(options->logins[0].defaultDatabase, QStringLiteral("demo"));
+        QCOMPARE(options->logins[1].defaultDatabase, QString());
+        QCOMPARE(options->databases[0].scriptFile, QStringLiteral("/tmp/demo.sql"));
+        QCOMPARE(options->databases[1].name, QStringLiteral("empty"));
+    }
+}
+
+void TestTdsServer::programServesUntilTerminated()
+{
+    QTemporaryFile script;
+    QVERIFY(script.open());
+    script.write("INSERT INTO Vendor VALUES (4, 'V4', 'From the script');");
+    script.close();
+    QProcess program;
+    program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tdsserver"),
+                  {QStringLiteral("--login"), QStringLiteral("demo:demo:shop"),
+                   QStringLiteral("--database"), QStringLiteral("shop:") + script.fileName()});
+    QVERIFY(program.waitForReadyRead(10000));
+    const QString line = QString::fromUtf8(program.readLine());
+    static const QRegularExpression pattern(
+        QStringLiteral("^TDS test server listening on 127\\.0\\.0\\.1:(\\d+)\\n$"));
+    const auto match = pattern.match(line);
+    QVERIFY2(match.hasMatch(), qPrintable(line));
+    OdbcProbe probe;
+    QVERIFY2(probe.connect(OdbcProbe::connectionString(quint16(match.captured(1).toUInt()),
+                                                       QStringLiteral("demo"),
+                                                       QStringLiteral("demo"))),
+             qPrintable(probe.error()));
+    QVERIFY2(probe.exec(accountListSql(QStringLiteral("Vendor"))), qPrintable(probe.error()));
+    QCOMPARE(probe.rows().size(), 1);
+    QCOMPARE(probe.rows()[0][2].toString(), QStringLiteral("From the script"));
+    program.terminate();
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+}
+
 void TestTdsServer::statementErrors_data()
 {
     QTest::addColumn<QString>("database");
@@ -274,6 +416,12 @@ void TestTdsServer::statementErrors_data()
     QTest::newRow("start-up call of another client")
         << acc << QStringLiteral("sp_datatype_info_100 11") << 2812
         << QStringLiteral("Could not find stored procedure 'sp_datatype_info_100'.");
+    QTest::newRow("number wider than its column")
+        << acc << QStringLiteral("select n from Bad") << 8115
+        << QStringLiteral("Arithmetic overflow error converting nvarchar to data type numeric.");
+    QTest::newRow("text in a number column")
+        << acc << QStringLiteral("select t from Bad") << 8114
+        << QStringLiteral("Error converting data type nvarchar to numeric.");
     QTest::newRow("a write") << acc << QStringLiteral("update Client set name = 'x'") << 102
                              << QStringLiteral("Incorrect syntax near 'update'.");
     QTest::newRow("select with a where clause")
