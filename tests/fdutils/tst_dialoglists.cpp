@@ -101,7 +101,7 @@ void TestDialogLists::showDialog(bool includeSystem)
 {
     m_dialog = new TformDBConnect;
     m_dialog->discoveryTargets = {{QHostAddress(QHostAddress::LocalHost), m_responder.port()}};
-    m_dialog->discoveryWaitMs = 400;
+    m_dialog->discoveryWaitMs = 1000;   // ample for a loopback answer on a busy machine
     m_dialog->IncludeSystem = includeSystem;
     m_dialog->show();
     runUntilIdle();

@@ -11,8 +11,9 @@ using tds::SsrpResponder;
 
 namespace {
 
-// Loopback answers arrive within microseconds; this only bounds each call.
-constexpr int waitMs = 400;
+// Every call listens this long. Loopback answers arrive within microseconds; the
+// margin is for a busy machine running tests in parallel.
+constexpr int waitMs = 1000;
 
 QByteArray reply(const QByteArray &text)
 {
