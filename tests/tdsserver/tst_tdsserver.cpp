@@ -146,6 +146,7 @@ private slots:
     void discrepancy();
     void discrepancyKeepsTheTypeOfcAllocs();
     void rpcIsRefused();
+    void attentionLeavesTheConnectionUsable_data();
     void attentionLeavesTheConnectionUsable();
     void queryTimeoutIsAcknowledged();
     void droppedConnectionFailsTheFetch();
@@ -712,21 +713,30 @@ void TestTdsServer::rpcIsRefused()
     QVERIFY2(probe.exec(accountListSql(QStringLiteral("Client"))), qPrintable(probe.error()));
 }
 
+void TestTdsServer::attentionLeavesTheConnectionUsable_data()
+{
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("while the reply is being sent") << QStringLiteral("big") << 20000;
+    QTest::newRow("after the whole reply was sent") << QStringLiteral("acc") << 3;
+}
+
 void TestTdsServer::attentionLeavesTheConnectionUsable()
 {
+    QFETCH(QString, database);
+    QFETCH(int, rows);
     OdbcProbe probe;
-    QVERIFY2(connect(probe, QStringLiteral("tester"), QStringLiteral("secret"),
-                     QStringLiteral("big")),
+    QVERIFY2(connect(probe, QStringLiteral("tester"), QStringLiteral("secret"), database),
              qPrintable(probe.error()));
-    // Closing the statement after one of 20,000 rows cancels the rest.
+    // Closing the statement after one row cancels the rest.
     for (int i = 0; i < 3; ++i) {
         QVERIFY2(probe.exec(accountListSql(QStringLiteral("Client")), 1),
                  qPrintable(probe.error()));
         QCOMPARE(probe.rows().size(), 1);
     }
     QVERIFY2(probe.exec(accountListSql(QStringLiteral("Client"))), qPrintable(probe.error()));
-    QCOMPARE(probe.rows().size(), 20000);
-    QCOMPARE(probe.rows().last()[1].toString(), QStringLiteral("A019999"));
+    QCOMPARE(probe.rows().size(), rows);
+    QCOMPARE(probe.rows().last()[0].toInt(), rows == 3 ? 3 : rows - 1);
 }
 
 void TestTdsServer::queryTimeoutIsAcknowledged()
