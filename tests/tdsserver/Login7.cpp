@@ -37,20 +37,16 @@ std::optional<Login7> Login7::parse(const QByteArray &payload)
         return std::nullopt;
     Login7 login;
     login.packetSize = getU32(payload, 8);
-    const auto host = field(payload, 36, 2);
     const auto user = field(payload, 40, 2);
     const auto password = field(payload, 44, 2);
     const auto application = field(payload, 48, 2);
-    const auto server = field(payload, 52, 2);
     const auto database = field(payload, 68, 2);
     const auto sspi = field(payload, 78, 1);
-    if (!host || !user || !password || !application || !server || !database || !sspi)
+    if (!user || !password || !application || !database || !sspi)
         return std::nullopt;
-    login.hostName = utf16(*host);
     login.user = trimmedNuls(utf16(*user));
     login.password = trimmedNuls(decodePassword(*password));
     login.application = utf16(*application);
-    login.serverName = utf16(*server);
     login.database = trimmedNuls(utf16(*database));
     const quint8 optionFlags2 = quint8(payload[25]);
     login.integrated = (optionFlags2 & 0x80) != 0 || !sspi->isEmpty()

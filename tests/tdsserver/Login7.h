@@ -12,11 +12,9 @@ namespace tds {
 struct Login7
 {
     quint32 packetSize = 4096;
-    QString hostName;
     QString user;
     QString password;
     QString application;
-    QString serverName;
     QString database;
     bool integrated = false;   // integrated security flag set or SSPI data present
 

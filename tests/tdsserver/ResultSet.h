@@ -29,7 +29,6 @@ class ResultSet
 {
 public:
     void addColumn(const Column &column);
-    [[nodiscard]] const QList<Column> &columns() const { return m_columns; }
 
     void putNull();
     void putInt(qint64 value);

@@ -26,7 +26,7 @@ std::optional<ServerOptions> ServerOptions::parse(const QStringList &arguments, 
                 *error = QStringLiteral("bad login (USER:PASSWORD[:DEFAULTDB]): %1").arg(value);
                 return std::nullopt;
             }
-            options.logins.append(Login{parts[0], parts[1], parts.value(2)});
+            options.logins.append(LoginOption{parts[0], parts[1], parts.value(2)});
         } else if (option == u"--database") {
             const qsizetype colon = value.indexOf(u':');
             const QString name = colon < 0 ? value : value.left(colon);
@@ -34,7 +34,7 @@ std::optional<ServerOptions> ServerOptions::parse(const QStringList &arguments, 
                 *error = QStringLiteral("bad database (NAME[:SCRIPTFILE]): %1").arg(value);
                 return std::nullopt;
             }
-            options.databases.append(DatabaseSpec{name, colon < 0 ? QString()
+            options.databases.append(DatabaseOption{name, colon < 0 ? QString()
                                                                   : value.mid(colon + 1)});
         } else {
             *error = QStringLiteral("unknown option %1").arg(option);

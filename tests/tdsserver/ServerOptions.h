@@ -12,21 +12,21 @@ namespace tds {
 //   tdsserver [--port N] [--login USER:PASSWORD[:DEFAULTDB]]... [--database NAME[:SCRIPTFILE]]...
 struct ServerOptions
 {
-    struct Login
+    struct LoginOption
     {
         QString user;
         QString password;
         QString defaultDatabase;   // empty: master
     };
-    struct DatabaseSpec
+    struct DatabaseOption
     {
         QString name;
         QString scriptFile;   // empty: the bare schema
     };
 
     quint16 port = 0;
-    QList<Login> logins;
-    QList<DatabaseSpec> databases;
+    QList<LoginOption> logins;
+    QList<DatabaseOption> databases;
 
     // Empty with *error set when the arguments (program name excluded) are wrong.
     [[nodiscard]] static std::optional<ServerOptions> parse(const QStringList &arguments,
