@@ -1,5 +1,7 @@
 #include "ServerState.h"
 
+#include <stdexcept>
+
 namespace tds {
 
 ServerState::ServerState()
@@ -25,12 +27,18 @@ std::optional<QString> ServerState::checkLogin(const QString &user,
     return it->defaultDatabase;
 }
 
-Database &ServerState::addDatabase(const QString &name, DatabaseState state)
+void ServerState::addDatabase(const QString &name, DatabaseState state, const QString &setUp)
 {
     std::lock_guard lock(m_mutex);
-    const int id = int(m_databases.size()) + 1;
-    m_databases.push_back(std::make_unique<Database>(id, name, state));
-    return *m_databases.back();
+    for (const auto &db : m_databases) {
+        if (db->name().compare(name, Qt::CaseInsensitive) == 0)
+            throw std::runtime_error("TdsServer: database " + name.toStdString()
+                                     + " already exists");
+    }
+    auto db = std::make_unique<Database>(int(m_databases.size()) + 1, name, state);
+    if (!setUp.isEmpty())
+        db->exec(setUp);
+    m_databases.push_back(std::move(db));
 }
 
 Database *ServerState::database(const QString &name) const

@@ -28,7 +28,9 @@ public:
     [[nodiscard]] std::optional<QString> checkLogin(const QString &user,
                                                     const QString &password) const;
 
-    Database &addDatabase(const QString &name, DatabaseState state);
+    // Runs the set-up script on the new database before it joins the catalogue. Throws
+    // std::runtime_error when the name is taken (case-insensitively) or the script fails.
+    void addDatabase(const QString &name, DatabaseState state, const QString &setUp = {});
     // Case-insensitive; null when there is no such database.
     [[nodiscard]] Database *database(const QString &name) const;
     [[nodiscard]] QList<DatabaseInfo> catalogue() const;

@@ -158,11 +158,8 @@ void TdsServer::addLogin(const QString &user, const QString &password,
 
 void TdsServer::addDatabase(const QString &name, const QString &script, DatabaseState state)
 {
-    Database &db = d->state.addDatabase(name, state);
-    std::lock_guard lock(db.mutex());
-    db.exec(QString::fromLatin1(Database::accountingSchema()));
-    if (!script.isEmpty())
-        db.exec(script);
+    d->state.addDatabase(name, state,
+                         QString::fromLatin1(Database::accountingSchema()) + u'\n' + script);
 }
 
 void TdsServer::setDatabaseState(const QString &name, DatabaseState state)

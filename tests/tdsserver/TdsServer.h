@@ -75,8 +75,8 @@ public:
                   const QString &defaultDatabase = QStringLiteral("master"));
 
     // A user database with the schema above, then the SQLite script run on it.
-    // Database names compare case-insensitively. Scripts that fail throw
-    // std::runtime_error with SQLite's message.
+    // Database names compare case-insensitively; a name already taken throws
+    // std::runtime_error, and so does a failing script (with SQLite's message).
     void addDatabase(const QString &name, const QString &script = {},
                      DatabaseState state = DatabaseState::Online);
     void setDatabaseState(const QString &name, DatabaseState state);

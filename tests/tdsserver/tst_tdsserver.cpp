@@ -138,6 +138,7 @@ private slots:
     void loginErrors_data();
     void loginErrors();
     void loginRecord();
+    void badDatabaseSetUpThrows();
     void integratedLoginRefused();
     void statementLogKeepsBatchesExactly();
     void databaseList_data();
@@ -538,6 +539,16 @@ void TestTdsServer::loginRecord()
     QCOMPARE(logins[0].database, QString());
     QVERIFY(!logins[0].integrated);
     QVERIFY(logins[0].succeeded);
+}
+
+void TestTdsServer::badDatabaseSetUpThrows()
+{
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, m_server.addDatabase(QStringLiteral("ACC")));
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                             m_server.addDatabase(QStringLiteral("broken"),
+                                                  QStringLiteral("INSERT INTO No VALUES (1)")));
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                             m_server.exec(QStringLiteral("nosuch"), QStringLiteral("SELECT 1")));
 }
 
 void TestTdsServer::integratedLoginRefused()
