@@ -56,9 +56,15 @@ struct Faults
 //       select <col>[, <col>]... | * from [dbo.]<table> [order by <col> [asc|desc]]
 //     declared SQLite types map to INT, NVARCHAR(n), VARCHAR(n), NUMERIC(p,s), FLOAT
 //     (see SqliteColumns.h); declare exact numbers of more than 15 digits as
-//     TEXT NUMERIC(p,s) and store them as text;
+//     TEXT NUMERIC(p,s) and store them as text (or store them as BLOBs of digits);
 //   - anything else: error 102, 208 or 2812 naming what was not understood.
-// RPC requests get error 50000 and are logged as "<rpc>".
+// RPC requests get error 50000 and are logged as "<rpc>". A reply built from a
+// database's data is kept and sent again for the same batch text until the data changes.
+//
+// Logins: user names compare case-insensitively, passwords exactly. A wrong password
+// or unknown user gives 18456; a database that is unknown or not online gives 4060
+// then 18456; an integrated-security login gives 18452. No database named in the
+// login means the login's default database.
 class TdsServer
 {
 public:
