@@ -3,11 +3,18 @@
 
 #include "Connection.h"
 #include "DatabaseError.h"
+#include "DialogDriver.h"
 #include "DiscrepancyQuery.h"
+#include "MainWindowDriver.h"
+#include "ModalWatcher.h"
 #include "Query.h"
 #include "QueryModel.h"
 #include "TdsServer.h"
+#include "TformMain.h"
 
+#include <QFile>
+#include <QPushButton>
+#include <QTableView>
 #include <QtTest>
 
 #include <functional>
@@ -61,26 +68,47 @@ QStringList connectionParams(quint16 port, const QString &database)
             QStringLiteral("DATABASE=") + database};
 }
 
-void loadAccounts(Query &lookup, const QString &table)
+// Runs action; a database failure is printed and gives false.
+bool succeeds(const std::function<void()> &action)
 {
-    lookup.close();
-    lookup.clearSql();
-    lookup.addLine(QStringLiteral("select dclink,account,name"));
-    lookup.addLine(QStringLiteral("From ") + table);
-    lookup.addLine(QStringLiteral("Order by Account"));
-    lookup.open();
+    try {
+        action();
+        return true;
+    } catch (const DatabaseError &error) {
+        qWarning("%s", qPrintable(error.message()));
+        return false;
+    }
 }
 
-void pickAccount(Query &lookup, int dclink)
+[[nodiscard]] bool loadAccounts(Query &lookup, const QString &table)
+{
+    return succeeds([&] {
+        lookup.close();
+        lookup.clearSql();
+        lookup.addLine(QStringLiteral("select dclink,account,name"));
+        lookup.addLine(QStringLiteral("From ") + table);
+        lookup.addLine(QStringLiteral("Order by Account"));
+        lookup.open();
+    });
+}
+
+[[nodiscard]] bool pickAccount(Query &lookup, int dclink)
 {
     const int column = lookup.columnIndex(QStringLiteral("dclink"));
     for (int row = 0; row < lookup.rowCount(); ++row) {
         if (lookup.value(row, column).toInt() == dclink) {
             lookup.setCurrentRow(row);
-            return;
+            return true;
         }
     }
-    QFAIL(qPrintable(QStringLiteral("account %1 is not in the list").arg(dclink)));
+    qWarning("account %d is not in the list", dclink);
+    return false;
+}
+
+// Presses "GO".
+[[nodiscard]] bool go(Query &q, const Query &lookup, const QString &module)
+{
+    return succeeds([&] { DiscrepancyQuery::run(q, lookup, module); });
 }
 
 // The batch the server must receive for an account key and a module.
@@ -112,6 +140,37 @@ bool sameValue(const QVariant &actual, const QVariant &expected)
     if (expected.typeId() == QMetaType::Double)
         return qAbs(actual.toDouble() - expected.toDouble()) < 1e-9;
     return actual.toString() == expected.toString();
+}
+
+// What the grid shows, row by row, cell texts joined by "|".
+QStringList gridRows(const TformMain &window)
+{
+    QStringList rows;
+    const QAbstractItemModel *model = window.wwDBGrid1->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < model->columnCount(); ++column)
+            cells << model->index(row, column).data().toString();
+        rows << cells.join(u'|');
+    }
+    return rows;
+}
+
+QStringList gridTitles(const TformMain &window)
+{
+    QStringList titles;
+    const QAbstractItemModel *model = window.wwDBGrid1->model();
+    for (int column = 0; column < model->columnCount(); ++column)
+        titles << model->headerData(column, Qt::Horizontal).toString();
+    return titles;
+}
+
+int goBatches(const tds::TdsServer &server)
+{
+    const QStringList batches = server.batches();
+    return int(std::count_if(batches.cbegin(), batches.cend(), [](const QString &batch) {
+        return batch.startsWith(QStringLiteral("DECLARE @Dclink"));
+    }));
 }
 
 QList<QVariantList> allRows(const Query &q)
@@ -157,8 +216,17 @@ private slots:
     void lostConnection_data();
     void lostConnection();
 
+    void demoDatabase_data();
+    void demoDatabase();
+
+    void windowShowsAndKeepsTheResult();
+    void windowFailure_data();
+    void windowFailure();
+    void windowAfterLostConnection();
+
 private:
-    void runGo(int dclink, const QString &module);
+    [[nodiscard]] bool runGo(int dclink, const QString &module);
+    TestSupport::PageValues login(const QString &database) const;
     void expectFailure(const std::function<void()> &action, const QString &part);
 
     tds::TdsServer m_server;
@@ -195,12 +263,21 @@ void TestGo::cleanup()
 }
 
 // Loads the account list of the module, picks the account and presses "GO".
-void TestGo::runGo(int dclink, const QString &module)
+bool TestGo::runGo(int dclink, const QString &module)
 {
-    loadAccounts(*m_lookup, module == QStringLiteral("AP") ? QStringLiteral("Vendor")
-                                                           : QStringLiteral("Client"));
-    pickAccount(*m_lookup, dclink);
-    DiscrepancyQuery::run(*m_q, *m_lookup, module);
+    return loadAccounts(*m_lookup, module == QStringLiteral("AP") ? QStringLiteral("Vendor")
+                                                                  : QStringLiteral("Client"))
+           && pickAccount(*m_lookup, dclink) && go(*m_q, *m_lookup, module);
+}
+
+TestSupport::PageValues TestGo::login(const QString &database) const
+{
+    TestSupport::PageValues values;
+    values.port = m_port;
+    values.user = user;
+    values.password = password;
+    values.database = database;
+    return values;
 }
 
 void TestGo::expectFailure(const std::function<void()> &action, const QString &part)
@@ -255,7 +332,7 @@ void TestGo::accountLine()
 
 void TestGo::balancedAccountShowsTitlesOnly()
 {
-    runGo(10, QStringLiteral("AR"));
+    QVERIFY(runGo(10, QStringLiteral("AR")));
 
     QStringList names;
     for (const QueryColumn &column : m_q->columns())
@@ -319,7 +396,7 @@ void TestGo::discrepancies()
     QFETCH(QString, marker);
     QFETCH(QVariantList, row);
 
-    runGo(dclink, module);
+    QVERIFY(runGo(dclink, module));
     const int found = rowOf(*m_q, marker);
     if (row.isEmpty()) {
         QCOMPARE(found, -1);
@@ -354,7 +431,7 @@ void TestGo::rowsPerAccount()
     QFETCH(int, dclink);
     QFETCH(int, rows);
 
-    runGo(dclink, module);
+    QVERIFY(runGo(dclink, module));
     QCOMPARE(m_q->rowCount(), rows);
 }
 
@@ -378,10 +455,10 @@ void TestGo::batchText()
     QFETCH(QString, module);
     QFETCH(QString, literal);
 
-    loadAccounts(*m_lookup, QStringLiteral("Client"));
-    pickAccount(*m_lookup, 30);
+    QVERIFY(loadAccounts(*m_lookup, QStringLiteral("Client")));
+    QVERIFY(pickAccount(*m_lookup, 30));
     m_server.clearLog();
-    DiscrepancyQuery::run(*m_q, *m_lookup, module);
+    QVERIFY(go(*m_q, *m_lookup, module));
 
     const QStringList batches = m_server.batches();
     QCOMPARE(batches.size(), 1);
@@ -389,16 +466,16 @@ void TestGo::batchText()
     QVERIFY(m_q->isOpen());
 
     // The literal held: the account list is still there.
-    loadAccounts(*m_lookup, QStringLiteral("Client"));
+    QVERIFY(loadAccounts(*m_lookup, QStringLiteral("Client")));
     QCOMPARE(m_lookup->rowCount(), 4);
 }
 
 void TestGo::goTwiceGivesSameRows()
 {
-    runGo(30, QStringLiteral("AR"));
+    QVERIFY(runGo(30, QStringLiteral("AR")));
     const QList<QVariantList> first = allRows(*m_q);
     m_server.clearLog();
-    DiscrepancyQuery::run(*m_q, *m_lookup, QStringLiteral("AR"));
+    QVERIFY(go(*m_q, *m_lookup, QStringLiteral("AR")));
 
     QCOMPARE(m_q->rowCount(), 4);
     QCOMPARE(allRows(*m_q), first);
@@ -407,10 +484,10 @@ void TestGo::goTwiceGivesSameRows()
 
 void TestGo::anotherAccountChangesLineOne()
 {
-    runGo(20, QStringLiteral("AR"));
-    pickAccount(*m_lookup, 30);
+    QVERIFY(runGo(20, QStringLiteral("AR")));
+    QVERIFY(pickAccount(*m_lookup, 30));
     m_server.clearLog();
-    DiscrepancyQuery::run(*m_q, *m_lookup, QStringLiteral("AR"));
+    QVERIFY(go(*m_q, *m_lookup, QStringLiteral("AR")));
 
     QCOMPARE(m_q->sql().at(0), QStringLiteral("DECLARE @Dclink INT = 30"));
     QCOMPARE(m_server.batches(), QStringList{expectedBatch(QStringLiteral("30"), "'AR'")});
@@ -433,14 +510,14 @@ void TestGo::noCurrentAccount()
     QFETCH(QString, database);
     QFETCH(QString, table);
 
-    runGo(20, QStringLiteral("AR"));   // something in the grid first
+    QVERIFY(runGo(20, QStringLiteral("AR")));   // something in the grid first
     QVERIFY(m_q->rowCount() > 0);
 
     Connection connection;
     connection.setParams(connectionParams(m_port, database));
     Query lookup(connection);
     if (!table.isEmpty())
-        loadAccounts(lookup, table);
+        QVERIFY(loadAccounts(lookup, table));
 
     m_server.clearLog();
     expectFailure([&] { DiscrepancyQuery::run(*m_q, lookup, QStringLiteral("AR")); },
@@ -449,7 +526,7 @@ void TestGo::noCurrentAccount()
     QVERIFY(!m_q->isOpen());
     QCOMPARE(m_q->rowCount(), 0);
 
-    runGo(20, QStringLiteral("AR"));
+    QVERIFY(runGo(20, QStringLiteral("AR")));
     QCOMPARE(m_q->rowCount(), 2);
 }
 
@@ -473,8 +550,8 @@ void TestGo::missingObject()
     Query q(connection);
     for (const QString &line : DiscrepancyQuery::templateLines())
         q.addLine(line);
-    loadAccounts(lookup, QStringLiteral("Client"));
-    pickAccount(lookup, 20);
+    QVERIFY(loadAccounts(lookup, QStringLiteral("Client")));
+    QVERIFY(pickAccount(lookup, 20));
 
     expectFailure([&] { DiscrepancyQuery::run(q, lookup, QStringLiteral("AR")); }, object);
     QVERIFY(!q.isOpen());
@@ -494,15 +571,14 @@ void TestGo::lostConnection()
 {
     QFETCH(bool, stopServer);
 
-    runGo(20, QStringLiteral("AR"));
+    QVERIFY(runGo(20, QStringLiteral("AR")));
     QCOMPARE(m_q->rowCount(), 2);
 
     if (stopServer)
         m_server.stop();
     else
         m_server.setFaults({.closeAfterRows = 1});
-    QVERIFY_THROWS_EXCEPTION(DatabaseError,
-                             DiscrepancyQuery::run(*m_q, *m_lookup, QStringLiteral("AR")));
+    QVERIFY(!go(*m_q, *m_lookup, QStringLiteral("AR")));
     QVERIFY(!m_q->isOpen());
     QCOMPARE(m_q->rowCount(), 0);
 
@@ -511,9 +587,159 @@ void TestGo::lostConnection()
     else
         m_server.setFaults({});
     m_server.clearLog();
-    DiscrepancyQuery::run(*m_q, *m_lookup, QStringLiteral("AR"));
+    QVERIFY(go(*m_q, *m_lookup, QStringLiteral("AR")));
     QCOMPARE(m_q->rowCount(), 2);
     QCOMPARE(m_server.logins().size(), 1);
+}
+
+void TestGo::demoDatabase_data()
+{
+    QTest::addColumn<QString>("module");
+    QTest::addColumn<int>("dclink");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("differences");   // Trandifference of each row, sorted
+
+    const QStringList faulty{"-0.01", "-250.00", "0.00", "0.00", "0.01", "250.00"};
+    QTest::newRow("first customer") << "AR" << 1 << QStringLiteral("Müller & Söhne") << faulty;
+    QTest::newRow("balanced customer, Greek name")
+        << "AR" << 2 << QStringLiteral("Ζαχαρίου Α.Ε.") << QStringList();
+    QTest::newRow("foreign-currency customer, CJK name")
+        << "AR" << 21 << QStringLiteral("山田商事株式会社 2") << faulty;
+    QTest::newRow("first supplier")
+        << "AP" << 1 << QStringLiteral("Ferretería Núñez") << faulty;
+    QTest::newRow("last supplier, balanced")
+        << "AP" << 200 << QStringLiteral("Brauerei Königsbräu 15") << QStringList();
+}
+
+// The demo the README runs: the accounts it names show discrepancies, the others none.
+void TestGo::demoDatabase()
+{
+    QFETCH(QString, module);
+    QFETCH(int, dclink);
+    QFETCH(QString, name);
+    QFETCH(QStringList, differences);
+
+    static const bool loaded = [this] {
+        QFile script(QStringLiteral(DEMO_SQL));
+        if (!script.open(QIODevice::ReadOnly))
+            return false;
+        m_server.addDatabase(QStringLiteral("DemoAccounts"), QString::fromUtf8(script.readAll()));
+        return true;
+    }();
+    QVERIFY2(loaded, DEMO_SQL);
+
+    Connection connection;
+    connection.setParams(connectionParams(m_port, QStringLiteral("DemoAccounts")));
+    Query lookup(connection);
+    Query q(connection);
+    for (const QString &line : DiscrepancyQuery::templateLines())
+        q.addLine(line);
+    const bool suppliers = module == QStringLiteral("AP");
+    QVERIFY(loadAccounts(lookup, suppliers ? QStringLiteral("Vendor") : QStringLiteral("Client")));
+    QCOMPARE(lookup.rowCount(), suppliers ? 200 : 300);
+    QVERIFY(pickAccount(lookup, dclink));
+    QCOMPARE(lookup.fieldAsText(QStringLiteral("name")), name);
+
+    QVERIFY(go(q, lookup, module));
+    QStringList shown;
+    for (int row = 0; row < q.rowCount(); ++row)
+        shown << q.value(row, 0).toString();
+    shown.sort();
+    QCOMPARE(shown, differences);
+}
+
+void TestGo::windowShowsAndKeepsTheResult()
+{
+    TestSupport::ModalWatcher watcher;
+    const auto box = watcher.closeNextMessageBox();
+    TformMain window;
+    TestSupport::showConnected(window, watcher, login(QStringLiteral("Acc")));
+    TestSupport::chooseAccount(window, 1);   // ONE01: one-sided allocations
+    m_server.clearLog();
+    QTest::mouseClick(window.BitBtn1, Qt::LeftButton);
+
+    QCOMPARE(m_server.batches(), QStringList{expectedBatch(QStringLiteral("20"), "'AR'")});
+    QCOMPARE(gridTitles(window), resultTitles);
+    QStringList shown = gridRows(window);
+    shown.sort();
+    QCOMPARE(shown.size(), 2);
+    QVERIFY2(shown.at(0).startsWith(QStringLiteral("-120.50||||")), qPrintable(shown.at(0)));
+    QVERIFY2(shown.at(0).endsWith(QStringLiteral("|T200")), qPrintable(shown.at(0)));
+    QVERIFY2(shown.at(1).startsWith(QStringLiteral("120.50|201|")), qPrintable(shown.at(1)));
+    QVERIFY2(shown.at(1).endsWith(QStringLiteral("|||T201")), qPrintable(shown.at(1)));
+    const QModelIndex difference = window.wwDBGrid1->model()->index(0, 0);
+    QVERIFY(difference.data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight);
+
+    // Another account and another module leave the grid as it is.
+    TestSupport::chooseAccount(window, 2);
+    TestSupport::chooseModule(window, 1);
+    QCOMPARE(goBatches(m_server), 1);
+    QStringList kept = gridRows(window);
+    kept.sort();
+    QCOMPARE(kept, shown);
+
+    QTest::mouseClick(window.BitBtn1, Qt::LeftButton);   // AP, the one supplier
+    QCOMPARE(m_server.batches().last(), expectedBatch(QStringLiteral("10"), "'AP'"));
+    QCOMPARE(window.wwDBGrid1->model()->rowCount(), 2);
+    QVERIFY2(!box->seen, qPrintable(box->text));
+}
+
+void TestGo::windowFailure_data()
+{
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QString>("message");   // how the box's text begins
+    QTest::addColumn<int>("sent");          // discrepancy batches the server received
+
+    QTest::newRow("no account") << "NoAccounts" << "No account is selected" << 0;
+    QTest::newRow("no allocation function")
+        << "NoAllocs" << "Invalid object name 'dbo._efnAllocsARAP'." << 1;
+    QTest::newRow("no PostAR") << "NoPostAR" << "Invalid object name 'dbo.PostAR'." << 1;
+}
+
+void TestGo::windowFailure()
+{
+    QFETCH(QString, database);
+    QFETCH(QString, message);
+    QFETCH(int, sent);
+
+    TestSupport::ModalWatcher watcher;
+    TformMain window;
+    TestSupport::showConnected(window, watcher, login(database));
+    m_server.clearLog();
+
+    // Twice: the window takes the second press as it took the first.
+    for (int press = 1; press <= 2; ++press) {
+        const auto box = watcher.closeNextMessageBox();
+        QTest::mouseClick(window.BitBtn1, Qt::LeftButton);
+        QVERIFY(box->seen);
+        QVERIFY2(box->text.startsWith(message), qPrintable(box->text));
+        QCOMPARE(goBatches(m_server), press * sent);
+        QCOMPARE(window.wwDBGrid1->model()->rowCount(), 0);
+        QCOMPARE(gridTitles(window), QStringList());
+    }
+}
+
+void TestGo::windowAfterLostConnection()
+{
+    TestSupport::ModalWatcher watcher;
+    TformMain window;
+    TestSupport::showConnected(window, watcher, login(QStringLiteral("Acc")));
+    TestSupport::chooseAccount(window, 1);
+    QTest::mouseClick(window.BitBtn1, Qt::LeftButton);
+    QCOMPARE(window.wwDBGrid1->model()->rowCount(), 2);
+
+    m_server.stop();
+    const auto lost = watcher.closeNextMessageBox();
+    QTest::mouseClick(window.BitBtn1, Qt::LeftButton);
+    QVERIFY(lost->seen);
+    QVERIFY2(!lost->text.isEmpty(), "the box says nothing");
+    QCOMPARE(window.wwDBGrid1->model()->rowCount(), 0);
+
+    QCOMPARE(m_server.start(m_port), m_port);
+    const auto none = watcher.closeNextMessageBox();
+    QTest::mouseClick(window.BitBtn1, Qt::LeftButton);
+    QVERIFY2(!none->seen, qPrintable(none->text));
+    QCOMPARE(window.wwDBGrid1->model()->rowCount(), 2);
 }
 
 QTEST_MAIN(TestGo)
