@@ -65,7 +65,7 @@ ColumnBuffer::ColumnBuffer(SQLHSTMT stmt, SQLUSMALLINT number)
                                        &nullable))) {
         throwStatementError(stmt);
     }
-    SQLLEN displaySize = 0;
+    SQLLEN displaySize = 0;   // stays 0 (unknown: read piecewise) if the driver cannot tell
     SQLColAttributeW(stmt, number, SQL_DESC_DISPLAY_SIZE, nullptr, 0, nullptr, &displaySize);
 
     const qsizetype nameChars = std::min<qsizetype>(nameLength, std::size(name) - 1);
