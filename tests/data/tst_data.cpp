@@ -149,6 +149,7 @@ private slots:
     void fieldAccess();
     void statementErrorKeepsConnection();
     void droppedMidResultReconnects();
+    void droppedWhileIdleReconnects();
 
     void modelShowsQuery();
     void modelVisibleColumns();
@@ -517,6 +518,31 @@ void TestData::droppedMidResultReconnects()
     query.open();
     QCOMPARE(query.rowCount(), bigRows);
     QCOMPARE(m_server.logins().size(), 2);
+}
+
+void TestData::droppedWhileIdleReconnects()
+{
+    tds::TdsServer server;
+    const quint16 port = server.start();
+    server.addLogin("tester", password);
+    server.addDatabase("acc", "INSERT INTO Client VALUES (1, 'C001', 'One');");
+    Connection connection;
+    connection.setParams(paramsFor(port));
+    Query query(connection);
+    query.addLine("select dclink from Client");
+    query.open();
+
+    server.stop();   // drops the connection
+    server.start(port);
+    const DatabaseError error = errorOf([&] { query.open(); });
+    QVERIFY2(error.message().startsWith("The connection to the server was lost: "),
+             qPrintable(error.message()));
+    QVERIFY(!query.isOpen());
+    QVERIFY(!connection.connected());
+
+    query.open();
+    QCOMPARE(query.rowCount(), 1);
+    QVERIFY(connection.connected());
 }
 
 void TestData::modelShowsQuery()
