@@ -105,6 +105,21 @@ bool succeeds(const std::function<void()> &action)
     return false;
 }
 
+// Runs action, which must fail with a message containing part.
+[[nodiscard]] bool failsSaying(const std::function<void()> &action, const QString &part)
+{
+    try {
+        action();
+    } catch (const DatabaseError &error) {
+        if (error.message().contains(part, Qt::CaseInsensitive))
+            return true;
+        qWarning("wrong message: %s", qPrintable(error.message()));
+        return false;
+    }
+    qWarning("no error; expected one saying \"%s\"", qPrintable(part));
+    return false;
+}
+
 // Presses "GO".
 [[nodiscard]] bool go(Query &q, const Query &lookup, const QString &module)
 {
@@ -227,7 +242,6 @@ private slots:
 private:
     [[nodiscard]] bool runGo(int dclink, const QString &module);
     TestSupport::PageValues login(const QString &database) const;
-    void expectFailure(const std::function<void()> &action, const QString &part);
 
     tds::TdsServer m_server;
     quint16 m_port = 0;
@@ -278,18 +292,6 @@ TestSupport::PageValues TestGo::login(const QString &database) const
     values.password = password;
     values.database = database;
     return values;
-}
-
-void TestGo::expectFailure(const std::function<void()> &action, const QString &part)
-{
-    try {
-        action();
-    } catch (const DatabaseError &error) {
-        QVERIFY2(error.message().contains(part, Qt::CaseInsensitive),
-                 qPrintable(error.message()));
-        return;
-    }
-    QFAIL(qPrintable(QStringLiteral("no error; expected one saying \"%1\"").arg(part)));
 }
 
 void TestGo::accountLine_data()
@@ -520,8 +522,8 @@ void TestGo::noCurrentAccount()
         QVERIFY(loadAccounts(lookup, table));
 
     m_server.clearLog();
-    expectFailure([&] { DiscrepancyQuery::run(*m_q, lookup, QStringLiteral("AR")); },
-                  QStringLiteral("No account is selected"));
+    QVERIFY(failsSaying([&] { DiscrepancyQuery::run(*m_q, lookup, QStringLiteral("AR")); },
+                        QStringLiteral("No account is selected")));
     QVERIFY(m_server.batches().isEmpty());
     QVERIFY(!m_q->isOpen());
     QCOMPARE(m_q->rowCount(), 0);
@@ -553,7 +555,8 @@ void TestGo::missingObject()
     QVERIFY(loadAccounts(lookup, QStringLiteral("Client")));
     QVERIFY(pickAccount(lookup, 20));
 
-    expectFailure([&] { DiscrepancyQuery::run(q, lookup, QStringLiteral("AR")); }, object);
+    QVERIFY(failsSaying([&] { DiscrepancyQuery::run(q, lookup, QStringLiteral("AR")); },
+                        object));
     QVERIFY(!q.isOpen());
     QCOMPARE(q.rowCount(), 0);
     QCOMPARE(m_server.batches().last(), expectedBatch(QStringLiteral("20"), "'AR'"));
