@@ -31,12 +31,14 @@ const QString password = QStringLiteral("Pa55;word");
 const QString accountsScript = QStringLiteral(R"(
 INSERT INTO Client(dclink, account, name) VALUES
     (10, 'BAL01', 'Balanced Ltd'), (20, 'ONE01', 'One-sided Ltd'),
-    (30, 'RND01', 'Rounding Ltd'), (99, 'ZZZ99', 'Neighbour Ltd');
+    (30, 'RND01', 'Rounding Ltd'), (40, 'ZZN40', 'Small Sums Ltd'),
+    (99, 'ZZZ99', 'Neighbour Ltd');
 INSERT INTO Vendor(dclink, account, name) VALUES (10, 'SUP10', 'Supplier Ltd');
 INSERT INTO PostAR(AutoIdx, cAllocs) VALUES
     (100, 'T100'), (101, 'T101'), (102, 'T102'), (103, 'T103'), (150, 'T150'),
     (151, 'T151'), (200, 'T200'), (201, 'T201'), (300, 'T300'), (301, 'T301'),
-    (302, 'T302'), (303, 'T303'), (304, 'T304'), (305, 'T305');
+    (302, 'T302'), (303, 'T303'), (304, 'T304'), (305, 'T305'), (400, 'T400'),
+    (401, 'T401');
 INSERT INTO Allocs(module, dclink, iFromRecID, iToRecID, fAmount, fAmountForeign) VALUES
     ('AR', 10, 101, 100, 50.00, 45.00), ('AR', 10, 100, 101, 50.00, 45.00),
     ('AR', 10, 103, 102, 30.00, 0), ('AR', 10, 103, 102, 20.00, 0),
@@ -47,7 +49,8 @@ INSERT INTO Allocs(module, dclink, iFromRecID, iToRecID, fAmount, fAmountForeign
     ('AR', 20, 209, 208, 7.00, 0),
     ('AR', 30, 301, 300, 10.004, 0), ('AR', 30, 300, 301, 10.001, 0),
     ('AR', 30, 303, 302, 10.00, 0), ('AR', 30, 302, 303, 10.01, 0),
-    ('AR', 30, 305, 304, -5.00, 0);
+    ('AR', 30, 305, 304, -5.00, 0),
+    ('AR', 40, 401, 400, 0.1, 0), ('AR', 40, 401, 400, 0.2, 0);
 )");
 
 const QStringList resultTitles{
@@ -386,6 +389,9 @@ void TestGo::discrepancies_data()
     QTest::newRow("negative amount, other side")
         << "AR" << 30 << "T304"
         << QVariantList{text("5.00"), null, null, null, -5.0, 0.0, text("T304")};
+    QTest::newRow("float sum 0.1 + 0.2, one side")
+        << "AR" << 40 << "T401"
+        << QVariantList{text("0.30"), id(401), 0.3, 0.0, null, null, text("T401")};
     QTest::newRow("AP allocation of the same key")
         << "AP" << 10 << "T151"
         << QVariantList{text("75.25"), id(151), 75.25, 0.0, null, null, text("T151")};
@@ -469,7 +475,7 @@ void TestGo::batchText()
 
     // The literal held: the account list is still there.
     QVERIFY(loadAccounts(*m_lookup, QStringLiteral("Client")));
-    QCOMPARE(m_lookup->rowCount(), 4);
+    QCOMPARE(m_lookup->rowCount(), 5);
 }
 
 void TestGo::goTwiceGivesSameRows()
@@ -657,19 +663,15 @@ void TestGo::windowShowsAndKeepsTheResult()
     const auto box = watcher.closeNextMessageBox();
     TformMain window;
     TestSupport::showConnected(window, watcher, login(QStringLiteral("Acc")));
-    TestSupport::chooseAccount(window, 1);   // ONE01: one-sided allocations
+    TestSupport::chooseAccount(window, 3);   // ZZN40: 0.1 + 0.2 allocated one way
     m_server.clearLog();
     QTest::mouseClick(window.BitBtn1, Qt::LeftButton);
 
-    QCOMPARE(m_server.batches(), QStringList{expectedBatch(QStringLiteral("20"), "'AR'")});
+    QCOMPARE(m_server.batches(), QStringList{expectedBatch(QStringLiteral("40"), "'AR'")});
     QCOMPARE(gridTitles(window), resultTitles);
     QStringList shown = gridRows(window);
     shown.sort();
-    QCOMPARE(shown.size(), 2);
-    QVERIFY2(shown.at(0).startsWith(QStringLiteral("-120.50||||")), qPrintable(shown.at(0)));
-    QVERIFY2(shown.at(0).endsWith(QStringLiteral("|T200")), qPrintable(shown.at(0)));
-    QVERIFY2(shown.at(1).startsWith(QStringLiteral("120.50|201|")), qPrintable(shown.at(1)));
-    QVERIFY2(shown.at(1).endsWith(QStringLiteral("|||T201")), qPrintable(shown.at(1)));
+    QCOMPARE(shown, (QStringList{"-0.30||||0.3|0|T400", "0.30|401|0.3|0|||T401"}));
     const QModelIndex difference = window.wwDBGrid1->model()->index(0, 0);
     QVERIFY(difference.data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight);
 
