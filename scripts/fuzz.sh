@@ -1,15 +1,14 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang, address and undefined sanitizers) and runs
-# each for the given number of seconds in all (default 60), split over the targets.
+# each for the given number of seconds (default 60).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-total=${1:-60}
+each=${1:-60}
+mapfile -t names < <(find tests/fuzz -maxdepth 1 -name 'fuzz_*.cmake' -printf '%f\n' | sed 's/\.cmake$//' | sort)
+[ ${#names[@]} -gt 0 ] || { echo "no fuzz targets"; exit 0; }
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$(nproc)"
-mapfile -t targets < <(find build/fuzz/tests/fuzz -maxdepth 1 -type f -name 'fuzz_*' -executable | sort)
-[ ${#targets[@]} -gt 0 ] || { echo "no fuzz targets built"; exit 0; }
-each=$(( total / ${#targets[@]} ))
-[ "$each" -ge 5 ] || each=5
+cmake --build --preset fuzz -j "$(nproc)" --target "${names[@]}"
+targets=("${names[@]/#/build/fuzz/tests/fuzz/}")
 for t in "${targets[@]}"; do
     name=$(basename "$t")
     corpus="build/fuzz/corpus/$name"
