@@ -6,6 +6,20 @@
 #include "OdbcDiagnostics.h"
 #include "ValueText.h"
 
+namespace {
+
+// FreeTDS reports a connection that broke while idle as "Unknown error": say only
+// what happened then.
+QString lostLinkMessage(const QString &driverText)
+{
+    const QString lost = QStringLiteral("The connection to the server was lost");
+    if (driverText.isEmpty() || driverText.compare(u"Unknown error", Qt::CaseInsensitive) == 0)
+        return lost + u'.';
+    return lost + QStringLiteral(": ") + driverText;
+}
+
+} // namespace
+
 struct Query::Private
 {
     explicit Private(Connection &c) : connection(c) {}
@@ -30,9 +44,8 @@ struct Query::Private
                 throw;
             }
             connection.markLost();
-            throw DatabaseError(QStringLiteral("The connection to the server was lost: %1")
-                                    .arg(error.message()),
-                                error.sqlState(), error.nativeError());
+            throw DatabaseError(lostLinkMessage(error.message()), error.sqlState(),
+                                error.nativeError());
         }
     }
 

@@ -535,7 +535,8 @@ void TestData::droppedWhileIdleReconnects()
     server.stop();   // drops the connection
     server.start(port);
     const DatabaseError error = errorOf([&] { query.open(); });
-    QVERIFY2(error.message().startsWith("The connection to the server was lost: "),
+    QVERIFY2(error.message().startsWith("The connection to the server was lost")
+                 && !error.message().contains("Unknown error"),
              qPrintable(error.message()));
     QVERIFY(!query.isOpen());
     QVERIFY(!connection.connected());
