@@ -14,7 +14,11 @@ DoubleClickFilter::DoubleClickFilter(QWidget *watched)
 
 bool DoubleClickFilter::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::MouseButtonDblClick)
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        m_doubleClicked = true;
+    } else if (event->type() == QEvent::MouseButtonRelease && m_doubleClicked) {
+        m_doubleClicked = false;
         emit doubleClicked();
+    }
     return QObject::eventFilter(watched, event);
 }

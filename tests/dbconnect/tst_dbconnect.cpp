@@ -509,6 +509,7 @@ void TestDbConnect::connectionEditor()
     });
     const auto box = watcher.closeNextMessageBox();
     QTest::mouseDClick(m_dialog->mmoConstring->viewport(), Qt::LeftButton);
+    QTest::mouseRelease(m_dialog->mmoConstring->viewport(), Qt::LeftButton);
 
     QCOMPARE(caption, QStringLiteral("Velmora Connection"));
     QCOMPARE(rows, params);

@@ -31,9 +31,11 @@ QStringList itemsOf(const QComboBox *box)
     return items;
 }
 
+// As a mouse does it: the double-click counts once the button is up again.
 void doubleClick(QComboBox *box)
 {
     QTest::mouseDClick(box->lineEdit(), Qt::LeftButton);
+    QTest::mouseRelease(box->lineEdit(), Qt::LeftButton);
 }
 
 QByteArray replyOf(const QList<SsrpInstance> &instances)
