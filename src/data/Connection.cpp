@@ -23,7 +23,11 @@ ServerAddress serverAddress(const QStringList &params)
     const qsizetype comma = server.indexOf(u',');
     if (comma >= 0)
         return {server.left(comma).trimmed(), server.mid(comma + 1).trimmed()};
-    return {server, ConnectionString::paramValue(params, QStringLiteral("Port")).trimmed()};
+    QString port = ConnectionString::paramValue(params, QStringLiteral("Port")).trimmed();
+    // Without a port a default instance is dialled on 1433; a named one is looked up.
+    if (port.isEmpty() && !server.contains(u'\\'))
+        port = QStringLiteral("1433");
+    return {server, port};
 }
 
 } // namespace
