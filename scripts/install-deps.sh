@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev libgl-dev            # Qt 6 Widgets, Network, Test
+    fonts-dejavu-core                 # a font for the windows and the offscreen tests
     unixodbc unixodbc-dev tdsodbc     # ODBC driver manager and the FreeTDS driver
     libsqlite3-dev                    # the TDS test server's data
     clang libclang-rt-14-dev          # fuzz targets (libFuzzer) and sanitizers
