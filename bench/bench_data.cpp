@@ -4,6 +4,7 @@
 // The test server runs in a child process so that the memory figures are the
 // client's alone.
 
+#include "BulkInsert.h"
 #include "Connection.h"
 #include "OdbcEnvironment.h"
 #include "OdbcTranslation.h"
@@ -35,20 +36,14 @@ const QString accountList = QStringLiteral("select dclink,account,name\r\nFrom C
 
 void fillAccounts(sqlite3 *db)
 {
-    sqlite3_exec(db, "BEGIN; DELETE FROM Client;", nullptr, nullptr, nullptr);
-    sqlite3_stmt *insert = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO Client VALUES (?, ?, ?)", -1, &insert, nullptr);
+    tds::BulkInsert insert(db, QStringLiteral("Client"),
+                           {QStringLiteral("dclink"), QStringLiteral("account"),
+                            QStringLiteral("name")});
     for (int i = 0; i < accounts; ++i) {
-        const QByteArray account = "C" + QByteArray::number(i).rightJustified(7, '0');
-        const QByteArray name = "Customer number " + QByteArray::number(i) + " Ltd";
-        sqlite3_bind_int(insert, 1, i + 1);
-        sqlite3_bind_text(insert, 2, account.constData(), int(account.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 3, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-        sqlite3_step(insert);
-        sqlite3_reset(insert);
+        insert.add({i + 1, QStringLiteral("C%1").arg(i, 7, 10, QLatin1Char('0')),
+                    QStringLiteral("Customer number %1 Ltd").arg(i)});
     }
-    sqlite3_finalize(insert);
-    sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
+    insert.commit();
 }
 
 // Child: serves until the parent closes its end of the pipe.

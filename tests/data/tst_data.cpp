@@ -1,3 +1,4 @@
+#include "BulkInsert.h"
 #include "Connection.h"
 #include "ConnectionString.h"
 #include "DatabaseError.h"
@@ -105,20 +106,14 @@ DatabaseError errorOf(const std::function<void()> &what)
 
 void fillBig(sqlite3 *db)
 {
-    sqlite3_exec(db, "BEGIN; DELETE FROM Client;", nullptr, nullptr, nullptr);
-    sqlite3_stmt *insert = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO Client VALUES (?, ?, ?)", -1, &insert, nullptr);
+    tds::BulkInsert accounts(db, QStringLiteral("Client"),
+                             {QStringLiteral("dclink"), QStringLiteral("account"),
+                              QStringLiteral("name")});
     for (int i = 0; i < bigRows; ++i) {
-        const QByteArray account = QByteArray::number(i).rightJustified(6, '0').prepend('A');
-        const QByteArray name = "Customer " + QByteArray::number(i) + " Ωμέγα €";
-        sqlite3_bind_int(insert, 1, i + 1);
-        sqlite3_bind_text(insert, 2, account.constData(), int(account.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 3, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-        sqlite3_step(insert);
-        sqlite3_reset(insert);
+        accounts.add({i + 1, QStringLiteral("A%1").arg(i, 6, 10, QLatin1Char('0')),
+                      QStringLiteral("Customer %1 Ωμέγα €").arg(i)});
     }
-    sqlite3_finalize(insert);
-    sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
+    accounts.commit();
 }
 
 } // namespace
