@@ -34,25 +34,13 @@ const QString password = QStringLiteral("bench-pw");
 const QString accountList = QStringLiteral("select dclink,account,name\r\nFrom Client\r\n"
                                            "Order by Account");
 
-void fillAccounts(sqlite3 *db)
-{
-    tds::BulkInsert insert(db, QStringLiteral("Client"),
-                           {QStringLiteral("dclink"), QStringLiteral("account"),
-                            QStringLiteral("name")});
-    for (int i = 0; i < accounts; ++i) {
-        insert.add({i + 1, QStringLiteral("C%1").arg(i, 7, 10, QLatin1Char('0')),
-                    QStringLiteral("Customer number %1 Ltd").arg(i)});
-    }
-    insert.commit();
-}
-
 // Child: serves until the parent closes its end of the pipe.
 [[noreturn]] void serve(int portPipe, int lifePipe)
 {
     tds::TdsServer server;
     server.addLogin("bench", password);
     server.addDatabase("acc");
-    fillAccounts(server.sqliteHandle("acc"));
+    tds::fillClients(server.sqliteHandle("acc"), accounts);
     const quint16 port = server.start();
     if (write(portPipe, &port, sizeof port) != sizeof port)
         _exit(1);

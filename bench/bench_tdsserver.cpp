@@ -21,18 +21,6 @@ constexpr int runs = 5;
 const QString accountList = QStringLiteral("select dclink,account,name\r\nFrom Client\r\n"
                                            "Order by Account");
 
-void fillAccounts(sqlite3 *db)
-{
-    tds::BulkInsert insert(db, QStringLiteral("Client"),
-                           {QStringLiteral("dclink"), QStringLiteral("account"),
-                            QStringLiteral("name")});
-    for (int i = 0; i < accountCount; ++i) {
-        insert.add({i + 1, QStringLiteral("C%1").arg(accountCount - i, 7, 10, QChar(u'0')),
-                    QStringLiteral("Customer %1 Ölmühle Αθηνά 山田").arg(i)});
-    }
-    insert.commit();
-}
-
 void fillAllocations(sqlite3 *db)
 {
     tds::BulkInsert insert(db, QStringLiteral("Allocs"),
@@ -70,7 +58,7 @@ int main()
 
     QElapsedTimer timer;
     timer.start();
-    fillAccounts(db);
+    tds::fillClients(db, accountCount);
     std::printf("fill %d accounts:                 %8.1f ms\n", accountCount, milliseconds(timer));
     timer.start();
     fillAllocations(db);
@@ -80,7 +68,7 @@ int main()
     // The server's own work: query SQLite, encode 100,000 rows into the reply.
     tds::Database standalone(5, QStringLiteral("standalone"), tds::DatabaseState::Online);
     standalone.exec(QString::fromLatin1(tds::Database::accountingSchema()));
-    fillAccounts(standalone.handle());
+    tds::fillClients(standalone.handle(), accountCount);
     for (int run = 0; run < runs; ++run) {
         timer.start();
         const tds::TdsReply reply = tds::BatchAnswer::reply(accountList, standalone, {});

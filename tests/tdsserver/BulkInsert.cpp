@@ -67,4 +67,15 @@ void BulkInsert::commit()
     m_open = false;
 }
 
+void fillClients(sqlite3 *db, int count)
+{
+    BulkInsert insert(db, QStringLiteral("Client"),
+                      {QStringLiteral("dclink"), QStringLiteral("account"), QStringLiteral("name")});
+    for (int i = 0; i < count; ++i) {
+        insert.add({i + 1, QStringLiteral("C%1").arg(count - i, 7, 10, QChar(u'0')),
+                    QStringLiteral("Customer %1 Ölmühle Αθηνά 山田").arg(i)});
+    }
+    insert.commit();
+}
+
 } // namespace tds

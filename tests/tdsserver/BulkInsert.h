@@ -32,4 +32,9 @@ private:
     bool m_open = false;
 };
 
+// Fills Client with count accounts for benchmarks: dclink 1..count, account codes
+// inserted in descending order (so "Order by Account" has sorting to do) and names
+// in several scripts.
+void fillClients(sqlite3 *db, int count);
+
 } // namespace tds
