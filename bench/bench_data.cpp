@@ -4,12 +4,12 @@
 // The test server runs in a child process so that the memory figures are the
 // client's alone.
 
-#include "BulkInsert.h"
-#include "Connection.h"
-#include "OdbcEnvironment.h"
-#include "OdbcTranslation.h"
-#include "Query.h"
-#include "TdsServer.h"
+#include "data/Connection.h"
+#include "data/OdbcEnvironment.h"
+#include "data/OdbcTranslation.h"
+#include "data/Query.h"
+#include "tdsserver/BulkInsert.h"
+#include "tdsserver/TdsServer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

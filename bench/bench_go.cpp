@@ -3,13 +3,13 @@
 // against a bare ODBC fetch (SQLExecDirectW + SQLFetch + SQLGetData) of the
 // same batch, both against the TDS test server on 127.0.0.1.
 
-#include "Connection.h"
-#include "DatabaseError.h"
-#include "DiscrepancyQuery.h"
-#include "OdbcTranslation.h"
-#include "Query.h"
-#include "QueryModel.h"
-#include "TdsServer.h"
+#include "data/Connection.h"
+#include "data/DatabaseError.h"
+#include "data/OdbcTranslation.h"
+#include "data/Query.h"
+#include "data/QueryModel.h"
+#include "frmMain/DiscrepancyQuery.h"
+#include "tdsserver/TdsServer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

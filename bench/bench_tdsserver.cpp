@@ -1,11 +1,11 @@
 // Times the TDS test server: filling 100,000 accounts and 1,000,000 allocations,
 // encoding the account list, and a plain ODBC client fetching it (SQLGetData).
-#include "BatchAnswer.h"
-#include "BulkInsert.h"
-#include "Database.h"
-#include "DiscrepancyOracle.h"
-#include "OdbcProbe.h"
-#include "TdsServer.h"
+#include "tdsserver/BatchAnswer.h"
+#include "tdsserver/BulkInsert.h"
+#include "tdsserver/Database.h"
+#include "tdsserver/DiscrepancyOracle.h"
+#include "tdsserver/OdbcProbe.h"
+#include "tdsserver/TdsServer.h"
 
 #include <QElapsedTimer>
 #include <QStringList>

@@ -4,8 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 each=${1:-60}
-mapfile -t names < <(find tests/fuzz -maxdepth 1 -name 'fuzz_*.cmake' -printf '%f\n' | sed 's/\.cmake$//' | sort)
-[ ${#names[@]} -gt 0 ] || { echo "no fuzz targets"; exit 0; }
+names=(fuzz_connstring fuzz_ssrp)   # the targets of tests/fuzz/CMakeLists.txt
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)" --target "${names[@]}"
 targets=("${names[@]/#/build/fuzz/tests/fuzz/}")

@@ -1,4 +1,4 @@
-#include "TformMain.h"
+#include "frmMain/TformMain.h"
 
 #include <QApplication>
 

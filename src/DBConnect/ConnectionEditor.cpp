@@ -1,6 +1,6 @@
-#include "ConnectionEditor.h"
+#include "DBConnect/ConnectionEditor.h"
 
-#include "Connection.h"
+#include "data/Connection.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
-#include "ConnectionParams.h"
+#include "DBConnect/ConnectionParams.h"
 
-#include "ConnectionString.h"
+#include "data/ConnectionString.h"
 
 #include <limits>
 

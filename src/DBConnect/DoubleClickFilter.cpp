@@ -1,4 +1,4 @@
-#include "DoubleClickFilter.h"
+#include "DBConnect/DoubleClickFilter.h"
 
 #include <QEvent>
 #include <QWidget>

@@ -1,6 +1,6 @@
-#include "ErrorBoxes.h"
+#include "DBConnect/ErrorBoxes.h"
 
-#include "DatabaseError.h"
+#include "data/DatabaseError.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>

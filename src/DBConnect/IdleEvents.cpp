@@ -1,4 +1,4 @@
-#include "IdleEvents.h"
+#include "DBConnect/IdleEvents.h"
 
 #include <QAbstractEventDispatcher>
 

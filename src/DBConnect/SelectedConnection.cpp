@@ -1,3 +1,3 @@
-#include "SelectedConnection.h"
+#include "DBConnect/SelectedConnection.h"
 
 QString SelectedConnectionString;

@@ -1,14 +1,14 @@
-#include "TformDBConnect.h"
+#include "DBConnect/TformDBConnect.h"
 
-#include "Connection.h"
-#include "ConnectionEditor.h"
-#include "DatabaseNames.h"
-#include "DoubleClickFilter.h"
-#include "ErrorBoxes.h"
-#include "IdleEvents.h"
-#include "SelectedConnection.h"
-#include "StrUtils.h"
-#include "WaitCursor.h"
+#include "data/Connection.h"
+#include "DBConnect/ConnectionEditor.h"
+#include "DBConnect/DoubleClickFilter.h"
+#include "DBConnect/ErrorBoxes.h"
+#include "DBConnect/IdleEvents.h"
+#include "DBConnect/SelectedConnection.h"
+#include "DBConnect/WaitCursor.h"
+#include "FDUtils/DatabaseNames.h"
+#include "StrUtils/StrUtils.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ConnectionParams.h"
-#include "ServerDiscovery.h"
+#include "DBConnect/ConnectionParams.h"
+#include "FDUtils/ServerDiscovery.h"
 
 #include <QDialog>
 #include <QPointer>

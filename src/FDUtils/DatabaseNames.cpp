@@ -1,6 +1,6 @@
-#include "DatabaseNames.h"
+#include "FDUtils/DatabaseNames.h"
 
-#include "Query.h"
+#include "data/Query.h"
 
 QString GetDatabaseNames(Connection &connection, bool includeSystem)
 {

@@ -1,6 +1,6 @@
-#include "PromptConnection.h"
+#include "FDUtils/PromptConnection.h"
 
-#include "TformDBConnect.h"
+#include "DBConnect/TformDBConnect.h"
 
 #include <QTabWidget>
 

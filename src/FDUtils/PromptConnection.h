@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SelectedConnection.h"
+#include "DBConnect/SelectedConnection.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "ServerDiscovery.h"
+#include "FDUtils/ServerDiscovery.h"
 
 #include <QDeadlineTimer>
 #include <QNetworkDatagram>

@@ -1,8 +1,8 @@
-#include "Batch.h"
+#include "data/Batch.h"
 
-#include "ColumnBuffer.h"
-#include "OdbcDiagnostics.h"
-#include "OdbcHandle.h"
+#include "data/ColumnBuffer.h"
+#include "data/OdbcDiagnostics.h"
+#include "data/OdbcHandle.h"
 
 #include <sqlext.h>
 

@@ -1,8 +1,8 @@
-#include "ColumnBuffer.h"
+#include "data/ColumnBuffer.h"
 
-#include "DatabaseError.h"
-#include "OdbcDiagnostics.h"
-#include "ValueText.h"
+#include "data/DatabaseError.h"
+#include "data/OdbcDiagnostics.h"
+#include "data/ValueText.h"
 
 #include <sqlext.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ColumnValues.h"
-#include "Query.h"
+#include "data/ColumnValues.h"
+#include "data/Query.h"
 
 #include <sql.h>
 

@@ -1,4 +1,4 @@
-#include "ColumnValues.h"
+#include "data/ColumnValues.h"
 
 #include <bit>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Query.h"
+#include "data/Query.h"
 
 #include <QList>
 #include <QString>

@@ -1,11 +1,11 @@
-#include "Connection.h"
+#include "data/Connection.h"
 
-#include "ConnectionString.h"
-#include "DatabaseError.h"
-#include "OdbcDiagnostics.h"
-#include "OdbcEnvironment.h"
-#include "OdbcHandle.h"
-#include "OdbcTranslation.h"
+#include "data/ConnectionString.h"
+#include "data/DatabaseError.h"
+#include "data/OdbcDiagnostics.h"
+#include "data/OdbcEnvironment.h"
+#include "data/OdbcHandle.h"
+#include "data/OdbcTranslation.h"
 
 #include <sqlext.h>
 

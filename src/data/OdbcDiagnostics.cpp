@@ -1,4 +1,4 @@
-#include "OdbcDiagnostics.h"
+#include "data/OdbcDiagnostics.h"
 
 #include <sqlext.h>
 

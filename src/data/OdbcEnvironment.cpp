@@ -1,7 +1,7 @@
-#include "OdbcEnvironment.h"
+#include "data/OdbcEnvironment.h"
 
-#include "OdbcDiagnostics.h"
-#include "OdbcHandle.h"
+#include "data/OdbcDiagnostics.h"
+#include "data/OdbcHandle.h"
 
 #include <sqlext.h>
 

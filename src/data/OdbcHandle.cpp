@@ -1,6 +1,6 @@
-#include "OdbcHandle.h"
+#include "data/OdbcHandle.h"
 
-#include "OdbcDiagnostics.h"
+#include "data/OdbcDiagnostics.h"
 
 #include <utility>
 

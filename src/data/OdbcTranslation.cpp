@@ -1,7 +1,7 @@
-#include "OdbcTranslation.h"
+#include "data/OdbcTranslation.h"
 
-#include "ConnectionString.h"
-#include "DatabaseError.h"
+#include "data/ConnectionString.h"
+#include "data/DatabaseError.h"
 
 #include <QList>
 

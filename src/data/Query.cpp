@@ -1,10 +1,10 @@
-#include "Query.h"
+#include "data/Query.h"
 
-#include "Batch.h"
-#include "Connection.h"
-#include "DatabaseError.h"
-#include "OdbcDiagnostics.h"
-#include "ValueText.h"
+#include "data/Batch.h"
+#include "data/Connection.h"
+#include "data/DatabaseError.h"
+#include "data/OdbcDiagnostics.h"
+#include "data/ValueText.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "QueryModel.h"
+#include "data/QueryModel.h"
 
-#include "Query.h"
+#include "data/Query.h"
 
 QueryModel::QueryModel(QObject *parent)
     : QAbstractTableModel(parent)

@@ -1,4 +1,4 @@
-#include "ValueText.h"
+#include "data/ValueText.h"
 
 #include <cmath>
 

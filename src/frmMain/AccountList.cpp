@@ -1,4 +1,4 @@
-#include "AccountList.h"
+#include "frmMain/AccountList.h"
 
 namespace AccountList {
 

@@ -1,4 +1,4 @@
-#include "CloseUpComboBox.h"
+#include "frmMain/CloseUpComboBox.h"
 
 #include <QAbstractItemView>
 

@@ -1,7 +1,7 @@
-#include "DiscrepancyQuery.h"
+#include "frmMain/DiscrepancyQuery.h"
 
-#include "DatabaseError.h"
-#include "Query.h"
+#include "data/DatabaseError.h"
+#include "data/Query.h"
 
 #include <limits>
 

@@ -1,4 +1,4 @@
-#include "LookupCombo.h"
+#include "frmMain/LookupCombo.h"
 
 #include <QHeaderView>
 #include <QScreen>

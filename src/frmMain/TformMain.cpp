@@ -1,14 +1,14 @@
-#include "TformMain.h"
+#include "frmMain/TformMain.h"
 
-#include "AccountList.h"
-#include "CloseUpComboBox.h"
-#include "DiscrepancyQuery.h"
-#include "ErrorBoxes.h"
-#include "LookupCombo.h"
-#include "PromptConnection.h"
-#include "Query.h"
-#include "QueryModel.h"
-#include "WaitCursor.h"
+#include "data/Query.h"
+#include "data/QueryModel.h"
+#include "DBConnect/ErrorBoxes.h"
+#include "DBConnect/WaitCursor.h"
+#include "FDUtils/PromptConnection.h"
+#include "frmMain/AccountList.h"
+#include "frmMain/CloseUpComboBox.h"
+#include "frmMain/DiscrepancyQuery.h"
+#include "frmMain/LookupCombo.h"
 
 #include <QCoreApplication>
 #include <QHeaderView>

@@ -1,10 +1,10 @@
-#include "BulkInsert.h"
-#include "Connection.h"
-#include "ConnectionString.h"
-#include "DatabaseError.h"
-#include "Query.h"
-#include "QueryModel.h"
-#include "TdsServer.h"
+#include "data/Connection.h"
+#include "data/ConnectionString.h"
+#include "data/DatabaseError.h"
+#include "data/Query.h"
+#include "data/QueryModel.h"
+#include "tdsserver/BulkInsert.h"
+#include "tdsserver/TdsServer.h"
 
 #include <QSignalSpy>
 #include <QTest>

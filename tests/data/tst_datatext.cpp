@@ -1,6 +1,6 @@
-#include "OdbcDiagnostics.h"
-#include "Query.h"
-#include "ValueText.h"
+#include "data/OdbcDiagnostics.h"
+#include "data/Query.h"
+#include "data/ValueText.h"
 
 #include <QTest>
 

@@ -12,12 +12,12 @@
 //   rules, holds exactly the attributes the list asked for, nothing else;
 //   a refusal happens only for values that cannot be written safely;
 // - no error message shows the password.
-#include "ConnectionParams.h"
-#include "ConnectionString.h"
-#include "DatabaseError.h"
-#include "OdbcReference.h"
-#include "OdbcTranslation.h"
-#include "StrUtils.h"
+#include "data/ConnectionString.h"
+#include "data/DatabaseError.h"
+#include "data/OdbcTranslation.h"
+#include "DBConnect/ConnectionParams.h"
+#include "StrUtils/StrUtils.h"
+#include "support/OdbcReference.h"
 
 #include <cstddef>
 #include <cstdint>

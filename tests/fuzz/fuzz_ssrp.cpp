@@ -1,5 +1,5 @@
 // libFuzzer target: SSRP reply datagrams, as any host on the network may send.
-#include "ServerDiscovery.h"
+#include "FDUtils/ServerDiscovery.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "AccountingServer.h"
+#include "support/AccountingServer.h"
 
 namespace TestSupport {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TdsServer.h"
+#include "tdsserver/TdsServer.h"
 
 #include <QString>
 

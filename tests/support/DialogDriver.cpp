@@ -1,8 +1,8 @@
-#include "DialogDriver.h"
+#include "support/DialogDriver.h"
 
-#include "AccountingServer.h"
-#include "ModalWatcher.h"
-#include "TformDBConnect.h"
+#include "DBConnect/TformDBConnect.h"
+#include "support/AccountingServer.h"
+#include "support/ModalWatcher.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCheckBox>

@@ -1,9 +1,9 @@
-#include "MainWindowDriver.h"
+#include "support/MainWindowDriver.h"
 
-#include "CloseUpComboBox.h"
-#include "DialogDriver.h"
-#include "LookupCombo.h"
-#include "TformMain.h"
+#include "frmMain/CloseUpComboBox.h"
+#include "frmMain/LookupCombo.h"
+#include "frmMain/TformMain.h"
+#include "support/DialogDriver.h"
 
 #include <QAbstractItemView>
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ResultSet.h"
-#include "SqlError.h"
-#include "TdsTokens.h"
+#include "tdsserver/ResultSet.h"
+#include "tdsserver/SqlError.h"
+#include "tdsserver/TdsTokens.h"
 
 #include <variant>
 

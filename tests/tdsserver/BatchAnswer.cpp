@@ -1,9 +1,9 @@
-#include "BatchAnswer.h"
+#include "tdsserver/BatchAnswer.h"
 
-#include "Database.h"
-#include "DiscrepancyOracle.h"
-#include "GenericSelect.h"
-#include "SqlText.h"
+#include "tdsserver/Database.h"
+#include "tdsserver/DiscrepancyOracle.h"
+#include "tdsserver/GenericSelect.h"
+#include "tdsserver/SqlText.h"
 
 namespace tds {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DatabaseList.h"
-#include "TdsReply.h"
+#include "tdsserver/DatabaseList.h"
+#include "tdsserver/TdsReply.h"
 
 #include <QList>
 #include <QString>

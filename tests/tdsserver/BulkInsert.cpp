@@ -1,4 +1,4 @@
-#include "BulkInsert.h"
+#include "tdsserver/BulkInsert.h"
 
 #include <sqlite3.h>
 

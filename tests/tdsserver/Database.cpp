@@ -1,4 +1,4 @@
-#include "Database.h"
+#include "tdsserver/Database.h"
 
 #include <sqlite3.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TdsReply.h"
-#include "TdsServer.h"
+#include "tdsserver/TdsReply.h"
+#include "tdsserver/TdsServer.h"
 
 #include <QHash>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "DatabaseList.h"
+#include "tdsserver/DatabaseList.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Answer.h"
-#include "TdsServer.h"
+#include "tdsserver/Answer.h"
+#include "tdsserver/TdsServer.h"
 
 #include <QList>
 #include <QString>

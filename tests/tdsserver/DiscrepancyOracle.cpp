@@ -1,7 +1,7 @@
-#include "DiscrepancyOracle.h"
+#include "tdsserver/DiscrepancyOracle.h"
 
-#include "DiscrepancyRows.h"
-#include "SqlText.h"
+#include "tdsserver/DiscrepancyRows.h"
+#include "tdsserver/SqlText.h"
 
 #include <QRegularExpression>
 

@@ -1,7 +1,7 @@
-#include "DiscrepancyRows.h"
+#include "tdsserver/DiscrepancyRows.h"
 
-#include "SqliteColumns.h"
-#include "SqliteStatement.h"
+#include "tdsserver/SqliteColumns.h"
+#include "tdsserver/SqliteStatement.h"
 
 #include <sqlite3.h>
 

@@ -1,9 +1,9 @@
-#include "GenericSelect.h"
+#include "tdsserver/GenericSelect.h"
 
-#include "RowOrder.h"
-#include "SqlText.h"
-#include "SqliteColumns.h"
-#include "SqliteStatement.h"
+#include "tdsserver/RowOrder.h"
+#include "tdsserver/SqliteColumns.h"
+#include "tdsserver/SqliteStatement.h"
+#include "tdsserver/SqlText.h"
 
 #include <sqlite3.h>
 

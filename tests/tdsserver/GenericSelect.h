@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Answer.h"
+#include "tdsserver/Answer.h"
 
 #include <QStringList>
 

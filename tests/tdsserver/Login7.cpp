@@ -1,6 +1,6 @@
-#include "Login7.h"
+#include "tdsserver/Login7.h"
 
-#include "TdsWire.h"
+#include "tdsserver/TdsWire.h"
 
 namespace tds {
 

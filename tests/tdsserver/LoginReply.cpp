@@ -1,7 +1,7 @@
-#include "LoginReply.h"
+#include "tdsserver/LoginReply.h"
 
-#include "TdsTokens.h"
-#include "TdsWire.h"
+#include "tdsserver/TdsTokens.h"
+#include "tdsserver/TdsWire.h"
 
 namespace tds::loginreply {
 

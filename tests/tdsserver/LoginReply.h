@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SqlError.h"
+#include "tdsserver/SqlError.h"
 
 #include <QByteArray>
 #include <QList>

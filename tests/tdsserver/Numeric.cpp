@@ -1,4 +1,4 @@
-#include "Numeric.h"
+#include "tdsserver/Numeric.h"
 
 #include <QString>
 

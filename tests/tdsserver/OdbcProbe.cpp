@@ -1,4 +1,4 @@
-#include "OdbcProbe.h"
+#include "tdsserver/OdbcProbe.h"
 
 #include <sql.h>
 #include <sqlext.h>

@@ -1,6 +1,6 @@
-#include "PacketChannel.h"
+#include "tdsserver/PacketChannel.h"
 
-#include "TdsTokens.h"
+#include "tdsserver/TdsTokens.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TdsReply.h"
+#include "tdsserver/TdsReply.h"
 
 #include <QByteArray>
 

@@ -1,7 +1,7 @@
-#include "ResultSet.h"
+#include "tdsserver/ResultSet.h"
 
-#include "TdsTokens.h"
-#include "TdsWire.h"
+#include "tdsserver/TdsTokens.h"
+#include "tdsserver/TdsWire.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Numeric.h"
-#include "TdsReply.h"
+#include "tdsserver/Numeric.h"
+#include "tdsserver/TdsReply.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "RowOrder.h"
+#include "tdsserver/RowOrder.h"
 
-#include "SqliteColumns.h"
+#include "tdsserver/SqliteColumns.h"
 
 #include <sqlite3.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ResultSet.h"
+#include "tdsserver/ResultSet.h"
 
 #include <string>
 #include <vector>

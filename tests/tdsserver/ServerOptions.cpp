@@ -1,4 +1,4 @@
-#include "ServerOptions.h"
+#include "tdsserver/ServerOptions.h"
 
 namespace tds {
 

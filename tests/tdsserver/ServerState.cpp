@@ -1,4 +1,4 @@
-#include "ServerState.h"
+#include "tdsserver/ServerState.h"
 
 #include <stdexcept>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Database.h"
-#include "DatabaseList.h"
-#include "TdsServer.h"
+#include "tdsserver/Database.h"
+#include "tdsserver/DatabaseList.h"
+#include "tdsserver/TdsServer.h"
 
 #include <QHash>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "SqlText.h"
+#include "tdsserver/SqlText.h"
 
 namespace tds::sqltext {
 

@@ -1,6 +1,6 @@
-#include "SqliteColumns.h"
+#include "tdsserver/SqliteColumns.h"
 
-#include "SqliteStatement.h"
+#include "tdsserver/SqliteStatement.h"
 
 #include <QRegularExpression>
 

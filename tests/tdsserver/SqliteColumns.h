@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ResultSet.h"
-#include "SqlError.h"
+#include "tdsserver/ResultSet.h"
+#include "tdsserver/SqlError.h"
 
 #include <QList>
 #include <QString>

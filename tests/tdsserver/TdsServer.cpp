@@ -1,7 +1,7 @@
-#include "TdsServer.h"
+#include "tdsserver/TdsServer.h"
 
-#include "ServerState.h"
-#include "TdsSession.h"
+#include "tdsserver/ServerState.h"
+#include "tdsserver/TdsSession.h"
 
 #include <atomic>
 #include <list>

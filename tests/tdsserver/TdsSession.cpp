@@ -1,11 +1,11 @@
-#include "TdsSession.h"
+#include "tdsserver/TdsSession.h"
 
-#include "BatchAnswer.h"
-#include "Login7.h"
-#include "LoginReply.h"
-#include "ServerState.h"
-#include "TdsTokens.h"
-#include "TdsWire.h"
+#include "tdsserver/BatchAnswer.h"
+#include "tdsserver/Login7.h"
+#include "tdsserver/LoginReply.h"
+#include "tdsserver/ServerState.h"
+#include "tdsserver/TdsTokens.h"
+#include "tdsserver/TdsWire.h"
 
 #include <chrono>
 

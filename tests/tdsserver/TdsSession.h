@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PacketChannel.h"
+#include "tdsserver/PacketChannel.h"
 
 #include <atomic>
 

@@ -1,6 +1,6 @@
-#include "TdsTokens.h"
+#include "tdsserver/TdsTokens.h"
 
-#include "TdsWire.h"
+#include "tdsserver/TdsWire.h"
 
 namespace tds::tokens {
 

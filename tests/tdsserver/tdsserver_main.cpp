@@ -1,6 +1,6 @@
 // tdsserver: the TDS test server as a program, for the demo and manual runs.
-#include "ServerOptions.h"
-#include "TdsServer.h"
+#include "tdsserver/ServerOptions.h"
+#include "tdsserver/TdsServer.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,9 +1,9 @@
-#include "BulkInsert.h"
-#include "DiscrepancyOracle.h"
-#include "Numeric.h"
-#include "OdbcProbe.h"
-#include "ServerOptions.h"
-#include "TdsServer.h"
+#include "tdsserver/BulkInsert.h"
+#include "tdsserver/DiscrepancyOracle.h"
+#include "tdsserver/Numeric.h"
+#include "tdsserver/OdbcProbe.h"
+#include "tdsserver/ServerOptions.h"
+#include "tdsserver/TdsServer.h"
 
 #include <QProcess>
 

@@ -1,4 +1,4 @@
-#include "SsrpResponder.h"
+#include "tdsserver/ssrp/SsrpResponder.h"
 
 #include <QNetworkDatagram>
 #include <QTest>

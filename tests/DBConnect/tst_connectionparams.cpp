@@ -1,7 +1,7 @@
-#include "ConnectionParams.h"
-#include "ConnectionString.h"
-#include "DatabaseError.h"
-#include "OdbcTranslation.h"
+#include "data/ConnectionString.h"
+#include "data/DatabaseError.h"
+#include "data/OdbcTranslation.h"
+#include "DBConnect/ConnectionParams.h"
 
 #include <QTest>
 

@@ -1,18 +1,18 @@
 // The main window: start-up through the connection prompt, the module and account
 // boxes, offscreen against the TDS test server on 127.0.0.1.
 
-#include "AccountingServer.h"
-#include "CloseUpComboBox.h"
-#include "DialogDriver.h"
-#include "DiscrepancyQuery.h"
-#include "LookupCombo.h"
-#include "MainWindowDriver.h"
-#include "ModalWatcher.h"
-#include "PromptConnection.h"
-#include "Query.h"
-#include "QueryModel.h"
-#include "TformDBConnect.h"
-#include "TformMain.h"
+#include "data/Query.h"
+#include "data/QueryModel.h"
+#include "DBConnect/TformDBConnect.h"
+#include "FDUtils/PromptConnection.h"
+#include "frmMain/CloseUpComboBox.h"
+#include "frmMain/DiscrepancyQuery.h"
+#include "frmMain/LookupCombo.h"
+#include "frmMain/TformMain.h"
+#include "support/AccountingServer.h"
+#include "support/DialogDriver.h"
+#include "support/MainWindowDriver.h"
+#include "support/ModalWatcher.h"
 
 #include <QHeaderView>
 #include <QLabel>

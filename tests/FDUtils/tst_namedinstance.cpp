@@ -3,13 +3,13 @@
 // a private network namespace of its own (only a loopback interface, nothing
 // can leave it), entered before any thread starts; without the right to create
 // one (root), it skips.
-#include "Connection.h"
-#include "ConnectionParams.h"
-#include "DatabaseError.h"
-#include "DatabaseNames.h"
-#include "ServerDiscovery.h"
-#include "SsrpResponder.h"
-#include "TdsServer.h"
+#include "data/Connection.h"
+#include "data/DatabaseError.h"
+#include "DBConnect/ConnectionParams.h"
+#include "FDUtils/DatabaseNames.h"
+#include "FDUtils/ServerDiscovery.h"
+#include "tdsserver/ssrp/SsrpResponder.h"
+#include "tdsserver/TdsServer.h"
 
 #include <QCoreApplication>
 #include <QTest>

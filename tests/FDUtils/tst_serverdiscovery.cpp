@@ -1,5 +1,5 @@
-#include "ServerDiscovery.h"
-#include "SsrpResponder.h"
+#include "FDUtils/ServerDiscovery.h"
+#include "tdsserver/ssrp/SsrpResponder.h"
 
 #include <QTest>
 

@@ -2,13 +2,13 @@
 // the server box asks a loopback SSRP responder (never the network), the database
 // box asks the TDS test server through the real stack.
 
-#include "AccountingServer.h"
-#include "Connection.h"
-#include "DialogDriver.h"
-#include "ModalWatcher.h"
-#include "PromptConnection.h"
-#include "SsrpResponder.h"
-#include "TformDBConnect.h"
+#include "data/Connection.h"
+#include "DBConnect/TformDBConnect.h"
+#include "FDUtils/PromptConnection.h"
+#include "support/AccountingServer.h"
+#include "support/DialogDriver.h"
+#include "support/ModalWatcher.h"
+#include "tdsserver/ssrp/SsrpResponder.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

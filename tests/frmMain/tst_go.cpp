@@ -1,16 +1,16 @@
 // "GO": the discrepancy query run through the real stack (Query -> unixODBC ->
 // FreeTDS -> TCP) against the TDS test server on 127.0.0.1.
 
-#include "Connection.h"
-#include "DatabaseError.h"
-#include "DialogDriver.h"
-#include "DiscrepancyQuery.h"
-#include "MainWindowDriver.h"
-#include "ModalWatcher.h"
-#include "Query.h"
-#include "QueryModel.h"
-#include "TdsServer.h"
-#include "TformMain.h"
+#include "data/Connection.h"
+#include "data/DatabaseError.h"
+#include "data/Query.h"
+#include "data/QueryModel.h"
+#include "frmMain/DiscrepancyQuery.h"
+#include "frmMain/TformMain.h"
+#include "support/DialogDriver.h"
+#include "support/MainWindowDriver.h"
+#include "support/ModalWatcher.h"
+#include "tdsserver/TdsServer.h"
 
 #include <QFile>
 #include <QPushButton>

@@ -1,8 +1,8 @@
-#include "Connection.h"
-#include "ConnectionParams.h"
-#include "DatabaseError.h"
-#include "DatabaseNames.h"
-#include "TdsServer.h"
+#include "data/Connection.h"
+#include "data/DatabaseError.h"
+#include "DBConnect/ConnectionParams.h"
+#include "FDUtils/DatabaseNames.h"
+#include "tdsserver/TdsServer.h"
 
 #include <QTest>
 

@@ -1,13 +1,13 @@
 // The "SQL Connection" dialog and PromptConnection, driven offscreen through the
 // real stack (our ODBC layer -> unixODBC -> FreeTDS -> TCP) to the TDS test server.
 
-#include "AccountingServer.h"
-#include "Connection.h"
-#include "ConnectionEditor.h"
-#include "DialogDriver.h"
-#include "ModalWatcher.h"
-#include "PromptConnection.h"
-#include "TformDBConnect.h"
+#include "data/Connection.h"
+#include "DBConnect/ConnectionEditor.h"
+#include "DBConnect/TformDBConnect.h"
+#include "FDUtils/PromptConnection.h"
+#include "support/AccountingServer.h"
+#include "support/DialogDriver.h"
+#include "support/ModalWatcher.h"
 
 #include <QCheckBox>
 #include <QComboBox>

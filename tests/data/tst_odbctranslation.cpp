@@ -1,6 +1,6 @@
-#include "DatabaseError.h"
-#include "OdbcReference.h"
-#include "OdbcTranslation.h"
+#include "data/DatabaseError.h"
+#include "data/OdbcTranslation.h"
+#include "support/OdbcReference.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "StrUtils.h"
+#include "StrUtils/StrUtils.h"
 
 #include <QTest>
 
