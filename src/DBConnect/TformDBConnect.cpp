@@ -3,12 +3,13 @@
 #include "data/Connection.h"
 #include "DBConnect/ConnectionEditor.h"
 #include "DBConnect/DoubleClickFilter.h"
-#include "DBConnect/ErrorBoxes.h"
 #include "DBConnect/IdleEvents.h"
 #include "DBConnect/SelectedConnection.h"
-#include "DBConnect/WaitCursor.h"
 #include "FDUtils/DatabaseNames.h"
 #include "StrUtils/StrUtils.h"
+#include "widgets/ErrorBoxes.h"
+#include "widgets/WaitCursor.h"
+#include "widgets/WindowSetup.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,14 +28,9 @@
 
 QPointer<TformDBConnect> formDBConnect;
 
-namespace {
+using WindowSetup::named;
 
-template<class T>
-T *named(T *widget, const char *name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
+namespace {
 
 // Lines of a text as a list of strings renders them: a final line break adds no
 // empty line.
@@ -68,9 +64,7 @@ TformDBConnect::TformDBConnect(QWidget *parent)
 {
     setObjectName(QStringLiteral("formDBConnect"));
     setWindowTitle(QStringLiteral("SQL Connection"));
-    QFont tahoma(QStringLiteral("Tahoma"));
-    tahoma.setPixelSize(11);
-    setFont(tahoma);
+    WindowSetup::useWindowFont(this);
     setFixedSize(223, 266);
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     move(screen.center() - rect().center());

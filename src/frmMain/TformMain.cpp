@@ -2,13 +2,14 @@
 
 #include "data/Query.h"
 #include "data/QueryModel.h"
-#include "DBConnect/ErrorBoxes.h"
-#include "DBConnect/WaitCursor.h"
 #include "FDUtils/PromptConnection.h"
 #include "frmMain/AccountList.h"
 #include "frmMain/CloseUpComboBox.h"
 #include "frmMain/DiscrepancyQuery.h"
 #include "frmMain/LookupCombo.h"
+#include "widgets/ErrorBoxes.h"
+#include "widgets/WaitCursor.h"
+#include "widgets/WindowSetup.h"
 
 #include <QCoreApplication>
 #include <QHeaderView>
@@ -18,14 +19,9 @@
 #include <QStyle>
 #include <QTableView>
 
-namespace {
+using WindowSetup::named;
 
-template<class T>
-T *named(T *object, const char *name)
-{
-    object->setObjectName(QLatin1String(name));
-    return object;
-}
+namespace {
 
 // A label at its place, at least as wide as its caption: the widths given fit
 // Tahoma, and a fallback font may be wider.
@@ -46,9 +42,7 @@ TformMain::TformMain(QWidget *parent)
 {
     setObjectName(QStringLiteral("formMain"));
     setWindowTitle(QStringLiteral("Corrupt Allocation finder"));
-    QFont tahoma(QStringLiteral("Tahoma"));
-    tahoma.setPixelSize(11);
-    setFont(tahoma);
+    WindowSetup::useWindowFont(this);
     resize(784, 561);
 
     for (const QString &line : DiscrepancyQuery::templateLines())

@@ -1,4 +1,4 @@
-#include "DBConnect/ErrorBoxes.h"
+#include "widgets/ErrorBoxes.h"
 
 #include "data/DatabaseError.h"
 
