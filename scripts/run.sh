@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds the program, starts the TDS test server on 127.0.0.1 with the demo
-# database, runs the program against it and stops the server when the program ends.
+# Builds the program and the TDS test server (nothing else), starts the server on
+# 127.0.0.1 with the demo database, runs the program against it and stops the
+# server when the program ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/build.sh
+scripts/build.sh AllocationChecker tdsserver
 
 server=build/default/tests/tdsserver/tdsserver
 program=build/default/src/AllocationChecker
