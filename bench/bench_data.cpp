@@ -1,6 +1,6 @@
 // Opens the account list of 100,000 accounts through Query and through a bare
-// ODBC fetch (SQLExecDirectW, SQLFetch, SQLGetData of 3 columns) over the same
-// driver, and prints the medians, their ratio and the memory the layer takes.
+// ODBC fetch (OdbcProbe: SQLExecDirectW, SQLFetch, SQLGetData of 3 columns) over
+// the same driver, and prints the medians, their ratio and the memory the layer takes.
 // The test server runs in a child process so that the memory figures are the
 // client's alone.
 
@@ -8,6 +8,8 @@
 #include "data/OdbcEnvironment.h"
 #include "data/OdbcTranslation.h"
 #include "data/Query.h"
+#include "frmMain/AccountList.h"
+#include "support/OdbcProbe.h"
 #include "tdsserver/BulkInsert.h"
 #include "tdsserver/TdsServer.h"
 
@@ -16,9 +18,6 @@
 #include <QFile>
 #include <QRegularExpression>
 
-#include <sql.h>
-#include <sqlext.h>
-#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,8 +30,6 @@ namespace {
 constexpr int accounts = 100000;
 constexpr int runs = 9;
 const QString password = QStringLiteral("bench-pw");
-const QString accountList = QStringLiteral("select dclink,account,name\r\nFrom Client\r\n"
-                                           "Order by Account");
 
 // Child: serves until the parent closes its end of the pipe.
 [[noreturn]] void serve(int portPipe, int lifePipe)
@@ -74,29 +71,6 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-// The plain ODBC way: one statement, SQLGetData of each column into stack buffers.
-long bareFetch(SQLHDBC dbc)
-{
-    SQLHSTMT stmt = SQL_NULL_HSTMT;
-    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
-    SQLExecDirectW(stmt, const_cast<SQLWCHAR *>(
-                             reinterpret_cast<const SQLWCHAR *>(accountList.utf16())),
-                   SQLINTEGER(accountList.size()));
-    long rows = 0;
-    SQLBIGINT dclink = 0;
-    SQLWCHAR account[64];
-    SQLWCHAR name[256];
-    SQLLEN length = 0;
-    while (SQL_SUCCEEDED(SQLFetch(stmt))) {
-        SQLGetData(stmt, 1, SQL_C_SBIGINT, &dclink, sizeof dclink, &length);
-        SQLGetData(stmt, 2, SQL_C_WCHAR, account, sizeof account, &length);
-        SQLGetData(stmt, 3, SQL_C_WCHAR, name, sizeof name, &length);
-        ++rows;
-    }
-    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
-    return rows;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -123,16 +97,10 @@ int main(int argc, char **argv)
                                 "User_Name=bench", "Password=" + password, "DATABASE=acc"};
 
     // The bare fetch connects with exactly the string the layer uses.
-    const QString odbcText = OdbcTranslation::toOdbcConnectionString(
-        params, OdbcTranslation::chooseSqlServerDriver(OdbcEnvironment::driverNames()));
-    SQLHDBC dbc = SQL_NULL_HDBC;
-    SQLAllocHandle(SQL_HANDLE_DBC, OdbcEnvironment::handle(), &dbc);
-    SQLRETURN rc = SQLDriverConnectW(
-        dbc, nullptr,
-        const_cast<SQLWCHAR *>(reinterpret_cast<const SQLWCHAR *>(odbcText.utf16())),
-        SQLSMALLINT(odbcText.size()), nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
-    if (!SQL_SUCCEEDED(rc)) {
-        std::fprintf(stderr, "bare connect failed\n");
+    OdbcProbe bare;
+    if (!bare.connect(OdbcTranslation::toOdbcConnectionString(
+            params, OdbcTranslation::chooseSqlServerDriver(OdbcEnvironment::driverNames())))) {
+        std::fprintf(stderr, "bare connect failed: %s\n", qPrintable(bare.error()));
         return 1;
     }
 
@@ -140,9 +108,7 @@ int main(int argc, char **argv)
     connection.setParams(params);
     connection.connect();
     Query query(connection);
-    query.addLine("select dclink,account,name");
-    query.addLine("From Client");
-    query.addLine("Order by Account");
+    AccountList::load(query, 0);
 
     // Memory first, on a fresh heap: peak while opening and what the rows keep.
     resetPeak();
@@ -156,15 +122,16 @@ int main(int argc, char **argv)
     }
     query.close();
 
-    std::vector<double> bare;
+    std::vector<double> bareTimes;
     std::vector<double> layer;
     QElapsedTimer timer;
     for (int i = 0; i < runs; ++i) {
         timer.start();
-        const long rows = bareFetch(dbc);
-        bare.push_back(timer.nsecsElapsed() / 1e6);
+        const qint64 rows = bare.count(query.sqlText());
+        bareTimes.push_back(timer.nsecsElapsed() / 1e6);
         if (rows != accounts) {
-            std::fprintf(stderr, "bare fetch returned %ld rows\n", rows);
+            std::fprintf(stderr, "bare fetch returned %lld rows: %s\n", qlonglong(rows),
+                         qPrintable(bare.error()));
             return 1;
         }
         timer.start();
@@ -173,7 +140,7 @@ int main(int argc, char **argv)
         query.close();
     }
 
-    const double bareMs = median(bare);
+    const double bareMs = median(bareTimes);
     const double layerMs = median(layer);
     std::printf("account list, %d rows, median of %d runs\n", accounts, runs);
     std::printf("  bare ODBC fetch (SQLGetData): %8.1f ms\n", bareMs);
@@ -183,8 +150,6 @@ int main(int argc, char **argv)
     std::printf("  peak above start: %ld KiB, kept while open: %ld KiB\n", peak - before,
                 kept - before);
 
-    SQLDisconnect(dbc);
-    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
     close(lifePipe[1]);
     int status = 0;
     waitpid(child, &status, 0);

@@ -1,26 +1,24 @@
 // "GO" for one account with 50,000 unbalanced transactions: our stack
 // (DiscrepancyQuery::run, then every cell's displayed text through QueryModel)
-// against a bare ODBC fetch (SQLExecDirectW + SQLFetch + SQLGetData) of the
-// same batch, both against the TDS test server on 127.0.0.1.
+// against a bare ODBC fetch (OdbcProbe: SQLExecDirectW + SQLFetch + SQLGetData)
+// of the same batch, both against the TDS test server on 127.0.0.1.
 
 #include "data/Connection.h"
 #include "data/DatabaseError.h"
 #include "data/OdbcTranslation.h"
 #include "data/Query.h"
 #include "data/QueryModel.h"
+#include "frmMain/AccountList.h"
 #include "frmMain/DiscrepancyQuery.h"
+#include "support/OdbcProbe.h"
 #include "tdsserver/TdsServer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
-#include <sql.h>
-#include <sqlext.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -60,66 +58,6 @@ double medianMs(const std::function<long()> &run, long &checksum)
     return times[times.size() / 2];
 }
 
-void check(SQLRETURN rc, const char *what)
-{
-    if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
-        throw std::runtime_error(what);
-}
-
-// The bare fetch: one statement, every column read with SQLGetData in the
-// type a program would want (text for the NUMERIC and the names, integers,
-// doubles). Returns the number of rows.
-class BareOdbc
-{
-public:
-    explicit BareOdbc(const QString &connectionString)
-    {
-        check(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_env), "env");
-        check(SQLSetEnvAttr(m_env, SQL_ATTR_ODBC_VERSION,
-                            reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0), "version");
-        check(SQLAllocHandle(SQL_HANDLE_DBC, m_env, &m_dbc), "dbc");
-        std::u16string text = connectionString.toStdU16String();
-        check(SQLDriverConnectW(m_dbc, nullptr, reinterpret_cast<SQLWCHAR *>(text.data()),
-                                SQLSMALLINT(text.size()), nullptr, 0, nullptr,
-                                SQL_DRIVER_NOPROMPT), "connect");
-    }
-    ~BareOdbc()
-    {
-        SQLDisconnect(m_dbc);
-        SQLFreeHandle(SQL_HANDLE_DBC, m_dbc);
-        SQLFreeHandle(SQL_HANDLE_ENV, m_env);
-    }
-
-    long fetch(const QString &batch)
-    {
-        SQLHSTMT stmt = SQL_NULL_HSTMT;
-        check(SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &stmt), "stmt");
-        std::u16string text = batch.toStdU16String();
-        check(SQLExecDirectW(stmt, reinterpret_cast<SQLWCHAR *>(text.data()),
-                             SQLINTEGER(text.size())), "exec");
-        long rows = 0;
-        char decimal[64];
-        SQLBIGINT id = 0;
-        double amount = 0;
-        SQLWCHAR allocs[512];
-        SQLLEN indicator = 0;
-        while (SQL_SUCCEEDED(SQLFetch(stmt))) {
-            check(SQLGetData(stmt, 1, SQL_C_CHAR, decimal, sizeof decimal, &indicator), "c1");
-            check(SQLGetData(stmt, 2, SQL_C_SBIGINT, &id, 0, &indicator), "c2");
-            for (SQLUSMALLINT column = 3; column <= 6; ++column)
-                check(SQLGetData(stmt, column, SQL_C_DOUBLE, &amount, 0, &indicator), "cn");
-            check(SQLGetData(stmt, 7, SQL_C_WCHAR, allocs, sizeof allocs, &indicator), "c7");
-            ++rows;
-        }
-        SQLFreeHandle(SQL_HANDLE_STMT, stmt);
-        return rows;
-    }
-
-private:
-    SQLHENV m_env = SQL_NULL_HENV;
-    SQLHDBC m_dbc = SQL_NULL_HDBC;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -143,13 +81,10 @@ int main(int argc, char **argv)
         Connection connection;
         connection.setParams(params);
         Query lookup(connection);
-        lookup.addLine(QStringLiteral("select dclink,account,name"));
-        lookup.addLine(QStringLiteral("From Client"));
-        lookup.addLine(QStringLiteral("Order by Account"));
+        AccountList::load(lookup, 0);
         lookup.open();
         Query q(connection);
-        for (const QString &line : DiscrepancyQuery::templateLines())
-            q.addLine(line);
+        DiscrepancyQuery::loadTemplate(q);
         QueryModel model;
         model.setQuery(&q);
 
@@ -172,14 +107,18 @@ int main(int argc, char **argv)
 
         const OdbcTranslation::Driver driver{QStringLiteral("FreeTDS"),
                                              OdbcTranslation::DriverKind::FreeTds};
-        BareOdbc bare(OdbcTranslation::toOdbcConnectionString(params, driver));
+        OdbcProbe bare;
+        if (!bare.connect(OdbcTranslation::toOdbcConnectionString(params, driver))) {
+            std::fprintf(stderr, "bare connect failed: %s\n", qPrintable(bare.error()));
+            return 1;
+        }
         const QString batch = q.sqlText();
         long bareRows = 0;
-        const double bareMs = medianMs([&] { return bare.fetch(batch); }, bareRows);
+        const double bareMs = medianMs([&] { return long(bare.count(batch)); }, bareRows);
 
         if (runRows != 2 * pairs || bareRows != runRows || shownRows != runRows) {
-            std::fprintf(stderr, "row counts differ: run %ld, shown %ld, bare %ld\n", runRows,
-                         shownRows, bareRows);
+            std::fprintf(stderr, "row counts differ: run %ld, shown %ld, bare %ld %s\n",
+                         runRows, shownRows, bareRows, qPrintable(bare.error()));
             return 1;
         }
         std::printf("GO, %ld unbalanced transactions, median of %d runs:\n", runRows, runs);
@@ -190,9 +129,6 @@ int main(int argc, char **argv)
         std::printf("  bare ODBC fetch                %8.1f ms\n", bareMs);
     } catch (const DatabaseError &error) {
         std::fprintf(stderr, "%s\n", qPrintable(error.message()));
-        return 1;
-    } catch (const std::exception &error) {
-        std::fprintf(stderr, "ODBC call failed: %s\n", error.what());
         return 1;
     }
     return 0;

@@ -1,10 +1,11 @@
 // Times the TDS test server: filling 100,000 accounts and 1,000,000 allocations,
 // encoding the account list, and a plain ODBC client fetching it (SQLGetData).
+#include "frmMain/AccountList.h"
+#include "support/OdbcProbe.h"
 #include "tdsserver/BatchAnswer.h"
 #include "tdsserver/BulkInsert.h"
 #include "tdsserver/Database.h"
 #include "tdsserver/DiscrepancyOracle.h"
-#include "tdsserver/OdbcProbe.h"
 #include "tdsserver/TdsServer.h"
 
 #include <QElapsedTimer>
@@ -18,8 +19,7 @@ constexpr int accountCount = 100000;
 constexpr int allocationCount = 1000000;
 constexpr int runs = 5;
 
-const QString accountList = QStringLiteral("select dclink,account,name\r\nFrom Client\r\n"
-                                           "Order by Account");
+const QString accountList = AccountList::sqlLines(0).join(QStringLiteral("\r\n"));
 
 void fillAllocations(sqlite3 *db)
 {
@@ -93,12 +93,11 @@ int main()
                     milliseconds(timer));
     }
 
-    QStringList lines = tds::DiscrepancyOracle::templateLines();
-    lines[0] = QStringLiteral("DECLARE @Dclink INT = 1");
-    lines[1] = QStringLiteral(", @MODULE CHAR(2) = 'AR'");
+    const QString discrepancy = tds::DiscrepancyOracle::batch(QStringLiteral("1"),
+                                                              QStringLiteral("'AR'"));
     for (int run = 0; run < runs; ++run) {
         timer.start();
-        if (!probe.exec(lines.join(QStringLiteral("\r\n")))) {
+        if (!probe.exec(discrepancy)) {
             std::fprintf(stderr, "discrepancy query failed: %s\n", qPrintable(probe.error()));
             return 1;
         }

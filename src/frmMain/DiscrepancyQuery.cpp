@@ -50,6 +50,13 @@ const QStringList &templateLines()
     return lines;
 }
 
+void loadTemplate(Query &q)
+{
+    q.clearSql();
+    for (const QString &line : templateLines())
+        q.addLine(line);
+}
+
 static bool isIntLiteral(const QString &text)
 {
     qsizetype digitsFrom = 0;

@@ -12,6 +12,9 @@ namespace DiscrepancyQuery {
 // The template as stored with the window, line by line, whitespace included.
 [[nodiscard]] const QStringList &templateLines();
 
+// Puts the template into q in place of its SQL lines.
+void loadTemplate(Query &q);
+
 // Line 1 for an account key given as text ("DECLARE @Dclink INT = 382"). Throws
 // DatabaseError unless the text is an integer in the range of INT.
 [[nodiscard]] QString accountLine(const QString &key);

@@ -45,8 +45,7 @@ TformMain::TformMain(QWidget *parent)
     WindowSetup::useWindowFont(this);
     resize(784, 561);
 
-    for (const QString &line : DiscrepancyQuery::templateLines())
-        q->addLine(line);
+    DiscrepancyQuery::loadTemplate(*q);
     ds->setQuery(q);
     m_accounts->setQuery(qLookup);
     m_accounts->setVisibleColumns({QStringLiteral("account"), QStringLiteral("name")});
@@ -142,9 +141,7 @@ void TformMain::cbModuleCloseUp()
     ErrorBoxes::runGuarded(this, [this] {
         const WaitCursor wait;
         qLookup->close();
-        qLookup->clearSql();
-        for (const QString &line : AccountList::sqlLines(cbModule->currentIndex()))
-            qLookup->addLine(line);
+        AccountList::load(*qLookup, cbModule->currentIndex());
         qLookup->open();
     });
 }

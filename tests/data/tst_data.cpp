@@ -3,6 +3,7 @@
 #include "data/DatabaseError.h"
 #include "data/Query.h"
 #include "data/QueryModel.h"
+#include "frmMain/AccountList.h"
 #include "tdsserver/BulkInsert.h"
 #include "tdsserver/TdsServer.h"
 
@@ -260,7 +261,7 @@ void TestData::serverReceivedOnlyOurBatch()
     Connection connection;
     connection.setParams(params());
     Query query(connection);
-    setSql(query, {"select dclink,account,name", "From Client", "Order by Account"});
+    setSql(query, AccountList::sqlLines(0));
     QCOMPARE(query.sqlText(), "select dclink,account,name\r\nFrom Client\r\nOrder by Account");
     query.open();   // connects on demand and stays connected
     QVERIFY(connection.connected());
@@ -381,7 +382,7 @@ void TestData::hundredThousandRows()
     Connection connection;
     connection.setParams(paramsFor(m_server.port(), password, "big"));
     Query query(connection);
-    setSql(query, {"select dclink,account,name", "From Client", "Order by Account"});
+    setSql(query, AccountList::sqlLines(0));
     query.open();
     QCOMPARE(query.rowCount(), bigRows);
     for (int i = 0; i < bigRows; ++i) {
@@ -422,7 +423,7 @@ void TestData::twoQueriesOpenAndReopen()
     Connection connection;
     connection.setParams(params());
     Query accounts(connection);
-    setSql(accounts, {"select dclink,account,name", "From Client", "Order by Account"});
+    setSql(accounts, AccountList::sqlLines(0));
     Query amounts(connection);
     amounts.addLine("select amount from Amounts");
     accounts.open();
@@ -452,7 +453,7 @@ void TestData::fieldAccess()
     Connection connection;
     connection.setParams(params());
     Query query(connection);
-    setSql(query, {"select dclink,account,name", "From Client", "Order by Account"});
+    setSql(query, AccountList::sqlLines(0));
     QCOMPARE(errorOf([&] { (void)query.fieldValue("dclink"); }).message(),
              "Field 'dclink' not found");
 
@@ -501,7 +502,7 @@ void TestData::droppedMidResultReconnects()
     Connection connection;
     connection.setParams(paramsFor(m_server.port(), password, "big"));
     Query query(connection);
-    setSql(query, {"select dclink,account,name", "From Client", "Order by Account"});
+    setSql(query, AccountList::sqlLines(0));
     m_server.setFaults({.closeAfterRows = 5000});
     const DatabaseError error = errorOf([&] { query.open(); });
     QCOMPARE(error.message(),
@@ -580,7 +581,7 @@ void TestData::modelVisibleColumns()
     Connection connection;
     connection.setParams(params());
     auto *query = new Query(connection);
-    setSql(*query, {"select dclink,account,name", "From Client", "Order by Account"});
+    setSql(*query, AccountList::sqlLines(0));
     query->open();
     QueryModel model;
     model.setVisibleColumns({"account", "name"});

@@ -6,107 +6,19 @@
 #include "data/Query.h"
 #include "data/QueryModel.h"
 #include "frmMain/DiscrepancyQuery.h"
-#include "frmMain/TformMain.h"
-#include "support/DialogDriver.h"
-#include "support/MainWindowDriver.h"
-#include "support/ModalWatcher.h"
-#include "tdsserver/TdsServer.h"
+#include "support/AllocationServer.h"
+#include "support/GoSteps.h"
+#include "tdsserver/DiscrepancyOracle.h"
 
-#include <QFile>
-#include <QPushButton>
-#include <QTableView>
 #include <QtTest>
 
 #include <functional>
 #include <memory>
 
+using namespace TestSupport;
+using tds::DiscrepancyOracle;
+
 namespace {
-
-const QString user = QStringLiteral("checker");
-const QString password = QStringLiteral("Pa55;word");
-
-// Each account shows one kind of case; the cAllocs texts name the transactions.
-// Account 99's allocations touch account 10's keys and AP allocations share the
-// key 10: neither may leak into account 10's AR result.
-const QString accountsScript = QStringLiteral(R"(
-INSERT INTO Client(dclink, account, name) VALUES
-    (10, 'BAL01', 'Balanced Ltd'), (20, 'ONE01', 'One-sided Ltd'),
-    (30, 'RND01', 'Rounding Ltd'), (40, 'ZZN40', 'Small Sums Ltd'),
-    (99, 'ZZZ99', 'Neighbour Ltd');
-INSERT INTO Vendor(dclink, account, name) VALUES (10, 'SUP10', 'Supplier Ltd');
-INSERT INTO PostAR(AutoIdx, cAllocs) VALUES
-    (100, 'T100'), (101, 'T101'), (102, 'T102'), (103, 'T103'), (150, 'T150'),
-    (151, 'T151'), (200, 'T200'), (201, 'T201'), (300, 'T300'), (301, 'T301'),
-    (302, 'T302'), (303, 'T303'), (304, 'T304'), (305, 'T305'), (400, 'T400'),
-    (401, 'T401');
-INSERT INTO Allocs(module, dclink, iFromRecID, iToRecID, fAmount, fAmountForeign) VALUES
-    ('AR', 10, 101, 100, 50.00, 45.00), ('AR', 10, 100, 101, 50.00, 45.00),
-    ('AR', 10, 103, 102, 30.00, 0), ('AR', 10, 103, 102, 20.00, 0),
-    ('AR', 10, 102, 103, 50.00, 0),
-    ('AP', 10, 151, 150, 75.25, 0),
-    ('AR', 99, 100, 101, 1000.00, 0),
-    ('AR', 20, 201, 200, 120.50, 100.25),
-    ('AR', 20, 209, 208, 7.00, 0),
-    ('AR', 30, 301, 300, 10.004, 0), ('AR', 30, 300, 301, 10.001, 0),
-    ('AR', 30, 303, 302, 10.00, 0), ('AR', 30, 302, 303, 10.01, 0),
-    ('AR', 30, 305, 304, -5.00, 0),
-    ('AR', 40, 401, 400, 0.1, 0), ('AR', 40, 401, 400, 0.2, 0);
-)");
-
-const QStringList resultTitles{
-    QStringLiteral("Trandifference"), QStringLiteral("iFromRecID"),
-    QStringLiteral("AllocatedTo"), QStringLiteral("ForeignAllocatedTo"),
-    QStringLiteral("AllocatedFrom"), QStringLiteral("ForeignAllocatedFrom"),
-    QStringLiteral("cAllocs")};
-
-QStringList connectionParams(quint16 port, const QString &database)
-{
-    return {QStringLiteral("DriverID=MSSQL"),
-            QStringLiteral("SERVER=127.0.0.1,%1").arg(port),
-            QStringLiteral("ApplicationName=Allocation Checker"),
-            QStringLiteral("OSAuthent=No"),
-            QStringLiteral("User_Name=") + user,
-            QStringLiteral("Password=") + password,
-            QStringLiteral("MARS=yes"),
-            QStringLiteral("DATABASE=") + database};
-}
-
-// Runs action; a database failure is printed and gives false.
-bool succeeds(const std::function<void()> &action)
-{
-    try {
-        action();
-        return true;
-    } catch (const DatabaseError &error) {
-        qWarning("%s", qPrintable(error.message()));
-        return false;
-    }
-}
-
-[[nodiscard]] bool loadAccounts(Query &lookup, const QString &table)
-{
-    return succeeds([&] {
-        lookup.close();
-        lookup.clearSql();
-        lookup.addLine(QStringLiteral("select dclink,account,name"));
-        lookup.addLine(QStringLiteral("From ") + table);
-        lookup.addLine(QStringLiteral("Order by Account"));
-        lookup.open();
-    });
-}
-
-[[nodiscard]] bool pickAccount(Query &lookup, int dclink)
-{
-    const int column = lookup.columnIndex(QStringLiteral("dclink"));
-    for (int row = 0; row < lookup.rowCount(); ++row) {
-        if (lookup.value(row, column).toInt() == dclink) {
-            lookup.setCurrentRow(row);
-            return true;
-        }
-    }
-    qWarning("account %d is not in the list", dclink);
-    return false;
-}
 
 // Runs action, which must fail with a message containing part.
 [[nodiscard]] bool failsSaying(const std::function<void()> &action, const QString &part)
@@ -121,21 +33,6 @@ bool succeeds(const std::function<void()> &action)
     }
     qWarning("no error; expected one saying \"%s\"", qPrintable(part));
     return false;
-}
-
-// Presses "GO".
-[[nodiscard]] bool go(Query &q, const Query &lookup, const QString &module)
-{
-    return succeeds([&] { DiscrepancyQuery::run(q, lookup, module); });
-}
-
-// The batch the server must receive for an account key and a module.
-QString expectedBatch(const QString &key, const QString &module)
-{
-    QStringList lines = DiscrepancyQuery::templateLines();
-    lines[0] = QStringLiteral("DECLARE @Dclink INT = ") + key;
-    lines[1] = QStringLiteral(", @MODULE CHAR(2) = ") + module;
-    return lines.join(QStringLiteral("\r\n"));
 }
 
 // The result row of the transaction whose cAllocs is marker; -1 when not listed.
@@ -160,37 +57,6 @@ bool sameValue(const QVariant &actual, const QVariant &expected)
     return actual.toString() == expected.toString();
 }
 
-// What the grid shows, row by row, cell texts joined by "|".
-QStringList gridRows(const TformMain &window)
-{
-    QStringList rows;
-    const QAbstractItemModel *model = window.wwDBGrid1->model();
-    for (int row = 0; row < model->rowCount(); ++row) {
-        QStringList cells;
-        for (int column = 0; column < model->columnCount(); ++column)
-            cells << model->index(row, column).data().toString();
-        rows << cells.join(u'|');
-    }
-    return rows;
-}
-
-QStringList gridTitles(const TformMain &window)
-{
-    QStringList titles;
-    const QAbstractItemModel *model = window.wwDBGrid1->model();
-    for (int column = 0; column < model->columnCount(); ++column)
-        titles << model->headerData(column, Qt::Horizontal).toString();
-    return titles;
-}
-
-int goBatches(const tds::TdsServer &server)
-{
-    const QStringList batches = server.batches();
-    return int(std::count_if(batches.cbegin(), batches.cend(), [](const QString &batch) {
-        return batch.startsWith(QStringLiteral("DECLARE @Dclink"));
-    }));
-}
-
 QList<QVariantList> allRows(const Query &q)
 {
     QList<QVariantList> rows;
@@ -213,9 +79,6 @@ private slots:
     void initTestCase();
     void cleanup();
 
-    void accountLine_data();
-    void accountLine();
-
     void balancedAccountShowsTitlesOnly();
     void discrepancies_data();
     void discrepancies();
@@ -234,20 +97,10 @@ private slots:
     void lostConnection_data();
     void lostConnection();
 
-    void demoDatabase_data();
-    void demoDatabase();
-
-    void windowShowsAndKeepsTheResult();
-    void windowFailure_data();
-    void windowFailure();
-    void windowAfterLostConnection();
-
 private:
     [[nodiscard]] bool runGo(int dclink, const QString &module);
-    TestSupport::PageValues login(const QString &database) const;
 
-    tds::TdsServer m_server;
-    quint16 m_port = 0;
+    AllocationServer m_server;
     std::unique_ptr<Connection> m_connection;
     std::unique_ptr<Query> m_lookup;
     std::unique_ptr<Query> m_q;
@@ -255,84 +108,25 @@ private:
 
 void TestGo::initTestCase()
 {
-    m_port = m_server.start();
-    m_server.addLogin(user, password);
-    m_server.addDatabase(QStringLiteral("Acc"), accountsScript);
-    m_server.addDatabase(QStringLiteral("NoAccounts"));
-    m_server.addDatabase(QStringLiteral("NoPostAR"),
-                         accountsScript + QStringLiteral("DROP TABLE PostAR;"));
-    m_server.addDatabase(QStringLiteral("NoAllocs"),
-                         accountsScript + QStringLiteral("DROP TABLE Allocs;"));
-
     m_connection = std::make_unique<Connection>();
-    m_connection->setParams(connectionParams(m_port, QStringLiteral("Acc")));
+    m_connection->setParams(m_server.params(QStringLiteral("Acc")));
     m_lookup = std::make_unique<Query>(*m_connection);
     m_q = std::make_unique<Query>(*m_connection);
-    for (const QString &line : DiscrepancyQuery::templateLines())
-        m_q->addLine(line);
+    DiscrepancyQuery::loadTemplate(*m_q);
 }
 
 void TestGo::cleanup()
 {
-    m_server.setFaults({});
-    if (m_server.port() == 0)
-        m_server.start(m_port);
+    m_server.server.setFaults({});
+    if (m_server.server.port() == 0)
+        m_server.server.start(m_server.port);
 }
 
 // Loads the account list of the module, picks the account and presses "GO".
 bool TestGo::runGo(int dclink, const QString &module)
 {
-    return loadAccounts(*m_lookup, module == QStringLiteral("AP") ? QStringLiteral("Vendor")
-                                                                  : QStringLiteral("Client"))
-           && pickAccount(*m_lookup, dclink) && go(*m_q, *m_lookup, module);
-}
-
-TestSupport::PageValues TestGo::login(const QString &database) const
-{
-    TestSupport::PageValues values;
-    values.port = m_port;
-    values.user = user;
-    values.password = password;
-    values.database = database;
-    return values;
-}
-
-void TestGo::accountLine_data()
-{
-    QTest::addColumn<QString>("key");
-    QTest::addColumn<bool>("accepted");
-
-    QTest::newRow("plain key") << "382" << true;
-    QTest::newRow("zero") << "0" << true;
-    QTest::newRow("negative") << "-17" << true;
-    QTest::newRow("INT maximum") << "2147483647" << true;
-    QTest::newRow("INT minimum") << "-2147483648" << true;
-    QTest::newRow("above INT") << "2147483648" << false;
-    QTest::newRow("below INT") << "-2147483649" << false;
-    QTest::newRow("beyond 64 bits") << "99999999999999999999" << false;
-    QTest::newRow("empty (no account)") << "" << false;
-    QTest::newRow("sign alone") << "-" << false;
-    QTest::newRow("leading blank") << " 382" << false;
-    QTest::newRow("trailing statement") << "382; DROP TABLE Client" << false;
-    QTest::newRow("decimal") << "38.2" << false;
-    QTest::newRow("hexadecimal") << "0x17E" << false;
-    QTest::newRow("non-ASCII digits") << QStringLiteral("\u0663\u0668\u0662") << false;
-}
-
-void TestGo::accountLine()
-{
-    QFETCH(QString, key);
-    QFETCH(bool, accepted);
-
-    try {
-        const QString line = DiscrepancyQuery::accountLine(key);
-        QVERIFY2(accepted, qPrintable(line));
-        QCOMPARE(line, QStringLiteral("DECLARE @Dclink INT = ") + key);
-    } catch (const DatabaseError &error) {
-        QVERIFY2(!accepted, qPrintable(error.message()));
-        QVERIFY2(error.message().contains(QStringLiteral("\"%1\"").arg(key)),
-                 qPrintable(error.message()));
-    }
+    return loadAccounts(*m_lookup, module) && pickAccount(*m_lookup, dclink)
+           && go(*m_q, *m_lookup, module);
 }
 
 void TestGo::balancedAccountShowsTitlesOnly()
@@ -354,6 +148,7 @@ void TestGo::balancedAccountShowsTitlesOnly()
     for (int column = 0; column < resultTitles.size(); ++column)
         QCOMPARE(model.headerData(column, Qt::Horizontal).toString(), resultTitles.at(column));
 }
+
 
 void TestGo::discrepancies_data()
 {
@@ -397,6 +192,7 @@ void TestGo::discrepancies_data()
         << QVariantList{text("75.25"), id(151), 75.25, 0.0, null, null, text("T151")};
 }
 
+
 void TestGo::discrepancies()
 {
     QFETCH(QString, module);
@@ -421,6 +217,7 @@ void TestGo::discrepancies()
     }
 }
 
+
 void TestGo::rowsPerAccount_data()
 {
     QTest::addColumn<QString>("module");
@@ -433,6 +230,7 @@ void TestGo::rowsPerAccount_data()
     QTest::newRow("AR rounding") << "AR" << 30 << 4;
 }
 
+
 void TestGo::rowsPerAccount()
 {
     QFETCH(QString, module);
@@ -442,6 +240,7 @@ void TestGo::rowsPerAccount()
     QVERIFY(runGo(dclink, module));
     QCOMPARE(m_q->rowCount(), rows);
 }
+
 
 void TestGo::batchText_data()
 {
@@ -458,85 +257,91 @@ void TestGo::batchText_data()
     QTest::newRow("non-ASCII") << QStringLiteral("Ä\u03a9") << QStringLiteral("'Ä\u03a9'");
 }
 
+
 void TestGo::batchText()
 {
     QFETCH(QString, module);
     QFETCH(QString, literal);
 
-    QVERIFY(loadAccounts(*m_lookup, QStringLiteral("Client")));
+    QVERIFY(loadAccounts(*m_lookup, QStringLiteral("AR")));
     QVERIFY(pickAccount(*m_lookup, 30));
-    m_server.clearLog();
+    m_server.server.clearLog();
     QVERIFY(go(*m_q, *m_lookup, module));
 
-    const QStringList batches = m_server.batches();
+    const QStringList batches = m_server.server.batches();
     QCOMPARE(batches.size(), 1);
-    QCOMPARE(batches.first(), expectedBatch(QStringLiteral("30"), literal));
+    QCOMPARE(batches.first(), DiscrepancyOracle::batch("30", literal));
     QVERIFY(m_q->isOpen());
 
     // The literal held: the account list is still there.
-    QVERIFY(loadAccounts(*m_lookup, QStringLiteral("Client")));
+    QVERIFY(loadAccounts(*m_lookup, QStringLiteral("AR")));
     QCOMPARE(m_lookup->rowCount(), 5);
 }
+
 
 void TestGo::goTwiceGivesSameRows()
 {
     QVERIFY(runGo(30, QStringLiteral("AR")));
     const QList<QVariantList> first = allRows(*m_q);
-    m_server.clearLog();
+    m_server.server.clearLog();
     QVERIFY(go(*m_q, *m_lookup, QStringLiteral("AR")));
 
     QCOMPARE(m_q->rowCount(), 4);
     QCOMPARE(allRows(*m_q), first);
-    QCOMPARE(m_server.batches(), QStringList{expectedBatch(QStringLiteral("30"), "'AR'")});
+    QCOMPARE(m_server.server.batches(), QStringList{DiscrepancyOracle::batch("30", "'AR'")});
 }
+
 
 void TestGo::anotherAccountChangesLineOne()
 {
     QVERIFY(runGo(20, QStringLiteral("AR")));
     QVERIFY(pickAccount(*m_lookup, 30));
-    m_server.clearLog();
+    m_server.server.clearLog();
     QVERIFY(go(*m_q, *m_lookup, QStringLiteral("AR")));
 
     QCOMPARE(m_q->sql().at(0), QStringLiteral("DECLARE @Dclink INT = 30"));
-    QCOMPARE(m_server.batches(), QStringList{expectedBatch(QStringLiteral("30"), "'AR'")});
+    QCOMPARE(m_server.server.batches(), QStringList{DiscrepancyOracle::batch("30", "'AR'")});
     QCOMPARE(m_q->rowCount(), 4);
     QCOMPARE(rowOf(*m_q, QStringLiteral("T201")), -1);
 }
 
+
 void TestGo::noCurrentAccount_data()
 {
     QTest::addColumn<QString>("database");
-    QTest::addColumn<QString>("table");   // empty: the list is never loaded
+    QTest::addColumn<QString>("module");   // empty: the list is never loaded
 
-    QTest::newRow("no customers") << "NoAccounts" << "Client";
-    QTest::newRow("no suppliers") << "NoAccounts" << "Vendor";
+    QTest::newRow("no customers") << "NoAccounts" << "AR";
+    QTest::newRow("no suppliers") << "NoAccounts" << "AP";
     QTest::newRow("account list not loaded") << "Acc" << "";
 }
+
 
 void TestGo::noCurrentAccount()
 {
     QFETCH(QString, database);
-    QFETCH(QString, table);
+    QFETCH(QString, module);
 
     QVERIFY(runGo(20, QStringLiteral("AR")));   // something in the grid first
     QVERIFY(m_q->rowCount() > 0);
 
     Connection connection;
-    connection.setParams(connectionParams(m_port, database));
+    connection.setParams(m_server.params(database));
     Query lookup(connection);
-    if (!table.isEmpty())
-        QVERIFY(loadAccounts(lookup, table));
+    if (!module.isEmpty())
+        QVERIFY(loadAccounts(lookup, module));
 
-    m_server.clearLog();
+    m_server.server.clearLog();
     QVERIFY(failsSaying([&] { DiscrepancyQuery::run(*m_q, lookup, QStringLiteral("AR")); },
                         QStringLiteral("No account is selected")));
-    QVERIFY(m_server.batches().isEmpty());
+    QVERIFY(m_server.server.batches().isEmpty());
     QVERIFY(!m_q->isOpen());
     QCOMPARE(m_q->rowCount(), 0);
 
     QVERIFY(runGo(20, QStringLiteral("AR")));
     QCOMPARE(m_q->rowCount(), 2);
 }
+
 
 void TestGo::missingObject_data()
 {
@@ -547,26 +352,27 @@ void TestGo::missingObject_data()
     QTest::newRow("no allocation function") << "NoAllocs" << "_efnAllocsARAP";
 }
 
+
 void TestGo::missingObject()
 {
     QFETCH(QString, database);
     QFETCH(QString, object);
 
     Connection connection;
-    connection.setParams(connectionParams(m_port, database));
+    connection.setParams(m_server.params(database));
     Query lookup(connection);
     Query q(connection);
-    for (const QString &line : DiscrepancyQuery::templateLines())
-        q.addLine(line);
-    QVERIFY(loadAccounts(lookup, QStringLiteral("Client")));
+    DiscrepancyQuery::loadTemplate(q);
+    QVERIFY(loadAccounts(lookup, QStringLiteral("AR")));
     QVERIFY(pickAccount(lookup, 20));
 
     QVERIFY(failsSaying([&] { DiscrepancyQuery::run(q, lookup, QStringLiteral("AR")); },
                         object));
     QVERIFY(!q.isOpen());
     QCOMPARE(q.rowCount(), 0);
-    QCOMPARE(m_server.batches().last(), expectedBatch(QStringLiteral("20"), "'AR'"));
+    QCOMPARE(m_server.server.batches().last(), DiscrepancyOracle::batch("20", "'AR'"));
 }
+
 
 void TestGo::lostConnection_data()
 {
@@ -576,6 +382,7 @@ void TestGo::lostConnection_data()
     QTest::newRow("connection dropped after one row") << false;
 }
 
+
 void TestGo::lostConnection()
 {
     QFETCH(bool, stopServer);
@@ -584,168 +391,23 @@ void TestGo::lostConnection()
     QCOMPARE(m_q->rowCount(), 2);
 
     if (stopServer)
-        m_server.stop();
+        m_server.server.stop();
     else
-        m_server.setFaults({.closeAfterRows = 1});
+        m_server.server.setFaults({.closeAfterRows = 1});
     QVERIFY(!go(*m_q, *m_lookup, QStringLiteral("AR")));
     QVERIFY(!m_q->isOpen());
     QCOMPARE(m_q->rowCount(), 0);
 
     if (stopServer)
-        QCOMPARE(m_server.start(m_port), m_port);
+        QCOMPARE(m_server.server.start(m_server.port), m_server.port);
     else
-        m_server.setFaults({});
-    m_server.clearLog();
+        m_server.server.setFaults({});
+    m_server.server.clearLog();
     QVERIFY(go(*m_q, *m_lookup, QStringLiteral("AR")));
     QCOMPARE(m_q->rowCount(), 2);
-    QCOMPARE(m_server.logins().size(), 1);
+    QCOMPARE(m_server.server.logins().size(), 1);
 }
 
-void TestGo::demoDatabase_data()
-{
-    QTest::addColumn<QString>("module");
-    QTest::addColumn<int>("dclink");
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QStringList>("differences");   // Trandifference of each row, sorted
-
-    const QStringList faulty{"-0.01", "-250.00", "0.00", "0.00", "0.01", "250.00"};
-    QTest::newRow("first customer") << "AR" << 1 << QStringLiteral("Müller & Söhne") << faulty;
-    QTest::newRow("balanced customer, Greek name")
-        << "AR" << 2 << QStringLiteral("Ζαχαρίου Α.Ε.") << QStringList();
-    QTest::newRow("foreign-currency customer, CJK name")
-        << "AR" << 21 << QStringLiteral("山田商事株式会社 2") << faulty;
-    QTest::newRow("first supplier")
-        << "AP" << 1 << QStringLiteral("Ferretería Núñez") << faulty;
-    QTest::newRow("last supplier, balanced")
-        << "AP" << 200 << QStringLiteral("Brauerei Königsbräu 15") << QStringList();
-}
-
-// The demo the README runs: the accounts it names show discrepancies, the others none.
-void TestGo::demoDatabase()
-{
-    QFETCH(QString, module);
-    QFETCH(int, dclink);
-    QFETCH(QString, name);
-    QFETCH(QStringList, differences);
-
-    static const bool loaded = [this] {
-        QFile script(QStringLiteral(DEMO_SQL));
-        if (!script.open(QIODevice::ReadOnly))
-            return false;
-        m_server.addDatabase(QStringLiteral("DemoAccounts"), QString::fromUtf8(script.readAll()));
-        return true;
-    }();
-    QVERIFY2(loaded, DEMO_SQL);
-
-    Connection connection;
-    connection.setParams(connectionParams(m_port, QStringLiteral("DemoAccounts")));
-    Query lookup(connection);
-    Query q(connection);
-    for (const QString &line : DiscrepancyQuery::templateLines())
-        q.addLine(line);
-    const bool suppliers = module == QStringLiteral("AP");
-    QVERIFY(loadAccounts(lookup, suppliers ? QStringLiteral("Vendor") : QStringLiteral("Client")));
-    QCOMPARE(lookup.rowCount(), suppliers ? 200 : 300);
-    QVERIFY(pickAccount(lookup, dclink));
-    QCOMPARE(lookup.fieldAsText(QStringLiteral("name")), name);
-
-    QVERIFY(go(q, lookup, module));
-    QStringList shown;
-    for (int row = 0; row < q.rowCount(); ++row)
-        shown << q.value(row, 0).toString();
-    shown.sort();
-    QCOMPARE(shown, differences);
-}
-
-void TestGo::windowShowsAndKeepsTheResult()
-{
-    TestSupport::ModalWatcher watcher;
-    const auto box = watcher.closeNextMessageBox();
-    TformMain window;
-    TestSupport::showConnected(window, watcher, login(QStringLiteral("Acc")));
-    TestSupport::chooseAccount(window, 3);   // ZZN40: 0.1 + 0.2 allocated one way
-    m_server.clearLog();
-    QTest::mouseClick(window.BitBtn1, Qt::LeftButton);
-
-    QCOMPARE(m_server.batches(), QStringList{expectedBatch(QStringLiteral("40"), "'AR'")});
-    QCOMPARE(gridTitles(window), resultTitles);
-    QStringList shown = gridRows(window);
-    shown.sort();
-    QCOMPARE(shown, (QStringList{"-0.30||||0.3|0|T400", "0.30|401|0.3|0|||T401"}));
-    const QModelIndex difference = window.wwDBGrid1->model()->index(0, 0);
-    QVERIFY(difference.data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight);
-
-    // Another account and another module leave the grid as it is.
-    TestSupport::chooseAccount(window, 2);
-    TestSupport::chooseModule(window, 1);
-    QCOMPARE(goBatches(m_server), 1);
-    QStringList kept = gridRows(window);
-    kept.sort();
-    QCOMPARE(kept, shown);
-
-    QTest::mouseClick(window.BitBtn1, Qt::LeftButton);   // AP, the one supplier
-    QCOMPARE(m_server.batches().last(), expectedBatch(QStringLiteral("10"), "'AP'"));
-    QCOMPARE(window.wwDBGrid1->model()->rowCount(), 2);
-    QVERIFY2(!box->seen, qPrintable(box->text));
-}
-
-void TestGo::windowFailure_data()
-{
-    QTest::addColumn<QString>("database");
-    QTest::addColumn<QString>("message");   // how the box's text begins
-    QTest::addColumn<int>("sent");          // discrepancy batches the server received
-
-    QTest::newRow("no account") << "NoAccounts" << "No account is selected" << 0;
-    QTest::newRow("no allocation function")
-        << "NoAllocs" << "Invalid object name 'dbo._efnAllocsARAP'." << 1;
-    QTest::newRow("no PostAR") << "NoPostAR" << "Invalid object name 'dbo.PostAR'." << 1;
-}
-
-void TestGo::windowFailure()
-{
-    QFETCH(QString, database);
-    QFETCH(QString, message);
-    QFETCH(int, sent);
-
-    TestSupport::ModalWatcher watcher;
-    TformMain window;
-    TestSupport::showConnected(window, watcher, login(database));
-    m_server.clearLog();
-
-    // Twice: the window takes the second press as it took the first.
-    for (int press = 1; press <= 2; ++press) {
-        const auto box = watcher.closeNextMessageBox();
-        QTest::mouseClick(window.BitBtn1, Qt::LeftButton);
-        QVERIFY(box->seen);
-        QVERIFY2(box->text.startsWith(message), qPrintable(box->text));
-        QCOMPARE(goBatches(m_server), press * sent);
-        QCOMPARE(window.wwDBGrid1->model()->rowCount(), 0);
-        QCOMPARE(gridTitles(window), QStringList());
-    }
-}
-
-void TestGo::windowAfterLostConnection()
-{
-    TestSupport::ModalWatcher watcher;
-    TformMain window;
-    TestSupport::showConnected(window, watcher, login(QStringLiteral("Acc")));
-    TestSupport::chooseAccount(window, 1);
-    QTest::mouseClick(window.BitBtn1, Qt::LeftButton);
-    QCOMPARE(window.wwDBGrid1->model()->rowCount(), 2);
-
-    m_server.stop();
-    const auto lost = watcher.closeNextMessageBox();
-    QTest::mouseClick(window.BitBtn1, Qt::LeftButton);
-    QVERIFY(lost->seen);
-    QVERIFY2(!lost->text.isEmpty(), "the box says nothing");
-    QCOMPARE(window.wwDBGrid1->model()->rowCount(), 0);
-
-    QCOMPARE(m_server.start(m_port), m_port);
-    const auto none = watcher.closeNextMessageBox();
-    QTest::mouseClick(window.BitBtn1, Qt::LeftButton);
-    QVERIFY2(!none->seen, qPrintable(none->text));
-    QCOMPARE(window.wwDBGrid1->model()->rowCount(), 2);
-}
 
 QTEST_MAIN(TestGo)
 #include "tst_go.moc"

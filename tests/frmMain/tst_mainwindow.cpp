@@ -5,6 +5,7 @@
 #include "data/QueryModel.h"
 #include "DBConnect/TformDBConnect.h"
 #include "FDUtils/PromptConnection.h"
+#include "frmMain/AccountList.h"
 #include "frmMain/CloseUpComboBox.h"
 #include "frmMain/DiscrepancyQuery.h"
 #include "frmMain/LookupCombo.h"
@@ -25,10 +26,8 @@ using namespace TestSupport;
 
 namespace {
 
-const QStringList clientLines = {"select dclink,account,name", "From Client",
-                                 "Order by Account"};
-const QStringList vendorLines = {"select dclink,account,name", "From Vendor",
-                                 "Order by Account"};
+const QStringList clientLines = AccountList::sqlLines(0);
+const QStringList vendorLines = AccountList::sqlLines(1);
 
 // The accounts the lookup box offers, as "account name" per row.
 QStringList offered(const TformMain &window)

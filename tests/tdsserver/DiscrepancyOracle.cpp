@@ -55,6 +55,14 @@ const QStringList &DiscrepancyOracle::templateLines()
     return lines;
 }
 
+QString DiscrepancyOracle::batch(const QString &key, const QString &moduleLiteral)
+{
+    QStringList lines = templateLines();
+    lines[0] = QStringLiteral("DECLARE @Dclink INT = ") + key;
+    lines[1] = QStringLiteral(", @MODULE CHAR(2) = ") + moduleLiteral;
+    return lines.join(QStringLiteral("\r\n"));
+}
+
 bool DiscrepancyOracle::matches(const QString &normalisedSql)
 {
     return normalisedSql.startsWith(QStringLiteral("declare @dclink "));

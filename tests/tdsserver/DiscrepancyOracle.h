@@ -22,6 +22,8 @@ class DiscrepancyOracle
 {
 public:
     [[nodiscard]] static const QStringList &templateLines();
+    // The batch a client sends for an account key and a module literal ("'AR'").
+    [[nodiscard]] static QString batch(const QString &key, const QString &moduleLiteral);
     // Whether a normalised batch is meant as this query (it starts with its line 1).
     [[nodiscard]] static bool matches(const QString &normalisedSql);
     [[nodiscard]] static Answer run(sqlite3 *db, const QString &sql);

@@ -1,7 +1,8 @@
+#include "frmMain/AccountList.h"
+#include "support/OdbcProbe.h"
 #include "tdsserver/BulkInsert.h"
 #include "tdsserver/DiscrepancyOracle.h"
 #include "tdsserver/Numeric.h"
-#include "tdsserver/OdbcProbe.h"
 #include "tdsserver/ServerOptions.h"
 #include "tdsserver/TdsServer.h"
 
@@ -15,6 +16,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+using tds::DiscrepancyOracle;
 using tds::TdsServer;
 
 namespace {
@@ -54,19 +56,10 @@ QString crlf(const QStringList &lines)
     return lines.join(QStringLiteral("\r\n"));
 }
 
-QString accountListSql(const QString &table)
+// The account list of the customers (0) or the suppliers (1) as the program sends it.
+QString accountListSql(int moduleIndex)
 {
-    return crlf({QStringLiteral("select dclink,account,name"), QStringLiteral("From ") + table,
-                 QStringLiteral("Order by Account")});
-}
-
-// The discrepancy query with lines 1 and 2 as the program writes them.
-QString discrepancySql(const QString &dclink, const QString &moduleLiteral)
-{
-    QStringList lines = tds::DiscrepancyOracle::templateLines();
-    lines[0] = QStringLiteral("DECLARE @Dclink INT = ") + dclink;
-    lines[1] = QStringLiteral(", @MODULE CHAR(2) = ") + moduleLiteral;
-    return crlf(lines);
+    return crlf(AccountList::sqlLines(moduleIndex));
 }
 
 // A LOGIN7 message as a client sends it (no PRELOGIN first).
@@ -202,26 +195,26 @@ bool TestTdsServer::connect(OdbcProbe &probe, const QString &user, const QString
 
 void TestTdsServer::accountList_data()
 {
-    QTest::addColumn<QString>("table");
+    QTest::addColumn<int>("moduleIndex");
     QTest::addColumn<QList<QVariantList>>("expected");
     QTest::newRow("customers, ordered by account ignoring case, names outside the BMP")
-        << QStringLiteral("Client")
+        << 0
         << QList<QVariantList>{
                {1, QStringLiteral("C001"), QStringLiteral("Αθηνά Παπαδοπούλου")},
                {2, QStringLiteral("c002"), QStringLiteral("山田 𠮷 太郎")},
                {3, QStringLiteral("C003"), QStringLiteral("Ölmühle GmbH")}};
-    QTest::newRow("suppliers") << QStringLiteral("Vendor")
+    QTest::newRow("suppliers") << 1
                                << QList<QVariantList>{
                                       {7, QStringLiteral("V1"), QStringLiteral("Supplier 'One'")}};
 }
 
 void TestTdsServer::accountList()
 {
-    QFETCH(QString, table);
+    QFETCH(int, moduleIndex);
     QFETCH(QList<QVariantList>, expected);
     OdbcProbe probe;
     QVERIFY2(connect(probe), qPrintable(probe.error()));
-    const QString sql = accountListSql(table);
+    const QString sql = accountListSql(moduleIndex);
     QVERIFY2(probe.exec(sql), qPrintable(probe.error()));
 
     const auto columns = probe.columns();
@@ -394,7 +387,7 @@ void TestTdsServer::programServesUntilTerminated()
                                                        QStringLiteral("demo"),
                                                        QStringLiteral("demo"))),
              qPrintable(probe.error()));
-    QVERIFY2(probe.exec(accountListSql(QStringLiteral("Vendor"))), qPrintable(probe.error()));
+    QVERIFY2(probe.exec(accountListSql(1)), qPrintable(probe.error()));
     QCOMPARE(probe.rows().size(), 1);
     QCOMPARE(probe.rows()[0][2].toString(), QStringLiteral("From the script"));
     program.terminate();
@@ -411,7 +404,7 @@ void TestTdsServer::statementErrors_data()
     QTest::addColumn<QString>("message");
     const QString acc = QStringLiteral("acc");
     QTest::newRow("account list without the table")
-        << QStringLiteral("bare") << accountListSql(QStringLiteral("Client")) << 208
+        << QStringLiteral("bare") << accountListSql(0) << 208
         << QStringLiteral("Invalid object name 'Client'.");
     QTest::newRow("unknown column") << acc << QStringLiteral("select dclink, nope from Client")
                                     << 207 << QStringLiteral("Invalid column name 'nope'.");
@@ -430,23 +423,23 @@ void TestTdsServer::statementErrors_data()
         << acc << QStringLiteral("select * from Client where dclink = 1") << 102
         << QStringLiteral("Incorrect syntax near 'where'.");
     QTest::newRow("discrepancy query without an account key")
-        << QStringLiteral("alloc") << discrepancySql({}, QStringLiteral("'AR'")) << 102
+        << QStringLiteral("alloc") << DiscrepancyOracle::batch({}, "'AR'") << 102
         << QStringLiteral("Incorrect syntax near ','.");
     QTest::newRow("discrepancy query with an unclosed module literal")
-        << QStringLiteral("alloc") << discrepancySql(QStringLiteral("10"), QStringLiteral("'AR"))
+        << QStringLiteral("alloc") << DiscrepancyOracle::batch("10", "'AR")
         << 105 << QStringLiteral("Unclosed quotation mark");
-    QString changed = discrepancySql(QStringLiteral("10"), QStringLiteral("'AR'"));
+    QString changed = DiscrepancyOracle::batch("10", "'AR'");
     changed.replace(QStringLiteral("GROUP BY CTE_allocs.iToRecID"),
                     QStringLiteral("GROUP BY CTE_allocs.iFromRecID"));
     QTest::newRow("discrepancy query with a changed template line")
         << QStringLiteral("alloc") << changed << 102
         << QStringLiteral("Incorrect syntax near 'GROUP BY CTE_allocs.iFromRecID)'.");
     QTest::newRow("discrepancy query without the allocation function")
-        << QStringLiteral("bare") << discrepancySql(QStringLiteral("10"), QStringLiteral("'AR'"))
+        << QStringLiteral("bare") << DiscrepancyOracle::batch("10", "'AR'")
         << 208 << QStringLiteral("Invalid object name 'dbo._efnAllocsARAP'.");
     QTest::newRow("discrepancy query without PostAR")
         << QStringLiteral("noPostAR")
-        << discrepancySql(QStringLiteral("10"), QStringLiteral("'AR'")) << 208
+        << DiscrepancyOracle::batch("10", "'AR'") << 208
         << QStringLiteral("Invalid object name 'dbo.PostAR'.");
 }
 
@@ -530,7 +523,7 @@ void TestTdsServer::loginRecord()
     text += QStringLiteral("APP=Allocation Checker;PWD=secret");
     text.append(QChar(0));
     QVERIFY2(probe.connect(text), qPrintable(probe.error()));
-    QVERIFY2(probe.exec(accountListSql(QStringLiteral("Vendor"))), qPrintable(probe.error()));
+    QVERIFY2(probe.exec(accountListSql(1)), qPrintable(probe.error()));
     QCOMPARE(probe.rows().size(), 1);
     const auto logins = m_server.logins();
     QCOMPARE(logins.size(), 1);
@@ -578,7 +571,7 @@ void TestTdsServer::statementLogKeepsBatchesExactly()
     const QString longBatch = QStringLiteral("select dclink,account,name\n")
                               + QString(3000, u' ') + QStringLiteral("\r\nFrom Client\r\n")
                               + QStringLiteral("Order by Account");
-    const QString discrepancy = discrepancySql(QStringLiteral("1"), QStringLiteral("'AR'"));
+    const QString discrepancy = DiscrepancyOracle::batch("1", "'AR'");
     QVERIFY2(probe.exec(longBatch), qPrintable(probe.error()));
     QCOMPARE(probe.rows().size(), 3);
     QVERIFY2(probe.exec(discrepancy), qPrintable(probe.error()));
@@ -661,7 +654,7 @@ void TestTdsServer::discrepancy()
     QVERIFY2(connect(probe, QStringLiteral("tester"), QStringLiteral("secret"),
                      QStringLiteral("alloc")),
              qPrintable(probe.error()));
-    QVERIFY2(probe.exec(discrepancySql(dclink, module)), qPrintable(probe.error()));
+    QVERIFY2(probe.exec(DiscrepancyOracle::batch(dclink, module)), qPrintable(probe.error()));
 
     const auto columns = probe.columns();
     QStringList names;
@@ -705,7 +698,7 @@ void TestTdsServer::discrepancyKeepsTheTypeOfcAllocs()
     QVERIFY2(connect(probe, QStringLiteral("tester"), QStringLiteral("secret"),
                      QStringLiteral("realAllocs")),
              qPrintable(probe.error()));
-    QVERIFY2(probe.exec(discrepancySql(QStringLiteral("1"), QStringLiteral("'AR'"))),
+    QVERIFY2(probe.exec(DiscrepancyOracle::batch("1", "'AR'")),
              qPrintable(probe.error()));
     QCOMPARE(probe.columns()[6].sqlType, SQL_DOUBLE);
     QCOMPARE(probe.rows().size(), 2);
@@ -717,11 +710,11 @@ void TestTdsServer::rpcIsRefused()
 {
     OdbcProbe probe;
     QVERIFY2(connect(probe), qPrintable(probe.error()));
-    QVERIFY(!probe.prepareAndExec(accountListSql(QStringLiteral("Client"))));
+    QVERIFY(!probe.prepareAndExec(accountListSql(0)));
     QVERIFY2(probe.error().contains(QStringLiteral("remote procedure calls")),
              qPrintable(probe.error()));
     QCOMPARE(m_server.batches(), QStringList{QStringLiteral("<rpc>")});
-    QVERIFY2(probe.exec(accountListSql(QStringLiteral("Client"))), qPrintable(probe.error()));
+    QVERIFY2(probe.exec(accountListSql(0)), qPrintable(probe.error()));
 }
 
 void TestTdsServer::attentionLeavesTheConnectionUsable_data()
@@ -741,11 +734,11 @@ void TestTdsServer::attentionLeavesTheConnectionUsable()
              qPrintable(probe.error()));
     // Closing the statement after one row cancels the rest.
     for (int i = 0; i < 3; ++i) {
-        QVERIFY2(probe.exec(accountListSql(QStringLiteral("Client")), 1),
+        QVERIFY2(probe.exec(accountListSql(0), 1),
                  qPrintable(probe.error()));
         QCOMPARE(probe.rows().size(), 1);
     }
-    QVERIFY2(probe.exec(accountListSql(QStringLiteral("Client"))), qPrintable(probe.error()));
+    QVERIFY2(probe.exec(accountListSql(0)), qPrintable(probe.error()));
     QCOMPARE(probe.rows().size(), rows);
     QCOMPARE(probe.rows().last()[0].toInt(), rows == 3 ? 3 : rows - 1);
 }
@@ -758,10 +751,10 @@ void TestTdsServer::queryTimeoutIsAcknowledged()
     faults.batchDelayMs = 5000;
     m_server.setFaults(faults);
     probe.setQueryTimeout(1);
-    QVERIFY(!probe.exec(accountListSql(QStringLiteral("Client"))));
+    QVERIFY(!probe.exec(accountListSql(0)));
     QVERIFY2(probe.error().startsWith(QStringLiteral("HYT00")), qPrintable(probe.error()));
     m_server.setFaults({});
-    QVERIFY2(probe.exec(accountListSql(QStringLiteral("Client"))), qPrintable(probe.error()));
+    QVERIFY2(probe.exec(accountListSql(0)), qPrintable(probe.error()));
     QCOMPARE(probe.rows().size(), 3);
 }
 
@@ -774,10 +767,10 @@ void TestTdsServer::droppedConnectionFailsTheFetch()
     tds::Faults faults;
     faults.closeAfterRows = 1000;
     m_server.setFaults(faults);
-    QVERIFY(!probe.exec(accountListSql(QStringLiteral("Client"))));
+    QVERIFY(!probe.exec(accountListSql(0)));
     QVERIFY2(probe.nativeErrors().contains(20017) || probe.error().contains(u"08S01"),
              qPrintable(probe.error()));
-    QVERIFY(!probe.exec(accountListSql(QStringLiteral("Client"))));
+    QVERIFY(!probe.exec(accountListSql(0)));
 }
 
 void TestTdsServer::slowLoginTimesOut()
@@ -807,7 +800,7 @@ void TestTdsServer::manyClientsAtOnce()
                          QStringLiteral("big")))
                 return;
             for (int run = 0; run < 3; ++run) {
-                if (!probe.exec(accountListSql(QStringLiteral("Client")))
+                if (!probe.exec(accountListSql(0))
                     || probe.rows().size() != 20000)
                     return;
             }
@@ -825,7 +818,7 @@ void TestTdsServer::stopDropsConnections()
     OdbcProbe probe;
     QVERIFY2(connect(probe), qPrintable(probe.error()));
     m_server.stop();
-    QVERIFY(!probe.exec(accountListSql(QStringLiteral("Client"))));
+    QVERIFY(!probe.exec(accountListSql(0)));
     OdbcProbe late;
     QVERIFY(!connect(late));
     QCOMPARE(m_server.start(m_port), m_port);

@@ -1,4 +1,4 @@
-#include "tdsserver/OdbcProbe.h"
+#include "support/OdbcProbe.h"
 
 #include <sql.h>
 #include <sqlext.h>
@@ -90,18 +90,24 @@ void OdbcProbe::disconnect()
 
 bool OdbcProbe::exec(const QString &sql, qint64 maxRows)
 {
-    return run(sql, maxRows, false);
+    return run(sql, maxRows, false, true);
 }
 
 bool OdbcProbe::prepareAndExec(const QString &sql)
 {
-    return run(sql, -1, true);
+    return run(sql, -1, true, true);
 }
 
-bool OdbcProbe::run(const QString &sql, qint64 maxRows, bool prepared)
+qint64 OdbcProbe::count(const QString &sql)
+{
+    return run(sql, -1, false, false) ? m_rowCount : -1;
+}
+
+bool OdbcProbe::run(const QString &sql, qint64 maxRows, bool prepared, bool keep)
 {
     m_columns.clear();
     m_rows.clear();
+    m_rowCount = 0;
     SQLHSTMT stmt = nullptr;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &stmt))) {
         takeDiagnostics(SQL_HANDLE_DBC, m_dbc);
@@ -116,35 +122,43 @@ bool OdbcProbe::run(const QString &sql, qint64 maxRows, bool prepared)
                         && SQL_SUCCEEDED(SQLExecute(stmt))
                   : SQL_SUCCEEDED(SQLExecDirectW(stmt, sqlw(text), SQLINTEGER(text.size())));
     if (ok)
-        ok = fetchAll(stmt, maxRows);
+        ok = fetchAll(stmt, maxRows, keep);
     if (!ok)
         takeDiagnostics(SQL_HANDLE_STMT, stmt);
     SQLFreeHandle(SQL_HANDLE_STMT, stmt);
     return ok;
 }
 
-static QVariant value(SQLHSTMT stmt, SQLUSMALLINT column, int sqlType, bool *ok)
+// Reads a value of fixed size with SQLGetData as cType, into *out unless out is null.
+template <typename T>
+static bool readFixed(SQLHSTMT stmt, SQLUSMALLINT column, SQLSMALLINT cType, QVariant *out)
 {
+    T v = 0;
     SQLLEN indicator = 0;
+    const bool ok = SQL_SUCCEEDED(SQLGetData(stmt, column, cType, &v, 0, &indicator));
+    if (out)
+        *out = indicator == SQL_NULL_DATA ? QVariant() : QVariant::fromValue(v);
+    return ok;
+}
+
+// Reads one value with SQLGetData in the C type its SQL type asks for, into
+// *out unless out is null.
+static bool readValue(SQLHSTMT stmt, SQLUSMALLINT column, int sqlType, QVariant *out)
+{
     switch (sqlType) {
     case SQL_INTEGER:
     case SQL_SMALLINT:
     case SQL_TINYINT:
-    case SQL_BIGINT: {
-        SQLBIGINT v = 0;
-        *ok = SQL_SUCCEEDED(SQLGetData(stmt, column, SQL_C_SBIGINT, &v, 0, &indicator));
-        return indicator == SQL_NULL_DATA ? QVariant() : QVariant(qint64(v));
-    }
+    case SQL_BIGINT:
+        return readFixed<qint64>(stmt, column, SQL_C_SBIGINT, out);
     case SQL_FLOAT:
     case SQL_DOUBLE:
-    case SQL_REAL: {
-        double v = 0;
-        *ok = SQL_SUCCEEDED(SQLGetData(stmt, column, SQL_C_DOUBLE, &v, 0, &indicator));
-        return indicator == SQL_NULL_DATA ? QVariant() : QVariant(v);
-    }
+    case SQL_REAL:
+        return readFixed<double>(stmt, column, SQL_C_DOUBLE, out);
     default:
         break;
     }
+    SQLLEN indicator = 0;
     QString text;
     char16_t buffer[2048];
     for (;;) {
@@ -152,21 +166,28 @@ static QVariant value(SQLHSTMT stmt, SQLUSMALLINT column, int sqlType, bool *ok)
                                        &indicator);
         if (r == SQL_NO_DATA)
             break;
-        *ok = SQL_SUCCEEDED(r);
-        if (!*ok || indicator == SQL_NULL_DATA)
-            return QVariant();
+        if (!SQL_SUCCEEDED(r))
+            return false;
+        if (indicator == SQL_NULL_DATA) {
+            if (out)
+                *out = QVariant();
+            return true;
+        }
         const qsizetype room = qsizetype(std::size(buffer)) - 1;
         const qsizetype got = indicator == SQL_NO_TOTAL || indicator / 2 > room
                                   ? room
                                   : qsizetype(indicator / 2);
-        text.append(QStringView(buffer, got));
+        if (out)
+            text.append(QStringView(buffer, got));
         if (r == SQL_SUCCESS)
             break;
     }
-    return text;
+    if (out)
+        *out = text;
+    return true;
 }
 
-bool OdbcProbe::fetchAll(void *stmt, qint64 maxRows)
+bool OdbcProbe::fetchAll(void *stmt, qint64 maxRows, bool keep)
 {
     SQLSMALLINT count = 0;
     SQLNumResultCols(stmt, &count);
@@ -190,14 +211,14 @@ bool OdbcProbe::fetchAll(void *stmt, qint64 maxRows)
             return true;
         if (!SQL_SUCCEEDED(r))
             return false;
-        QVariantList row;
+        QVariantList row(keep ? count : 0);
         for (SQLUSMALLINT i = 1; i <= count; ++i) {
-            bool ok = true;
-            row.append(value(stmt, i, m_columns[i - 1].sqlType, &ok));
-            if (!ok)
+            if (!readValue(stmt, i, m_columns[i - 1].sqlType, keep ? &row[i - 1] : nullptr))
                 return false;
         }
-        m_rows.append(row);
+        if (keep)
+            m_rows.append(row);
+        ++m_rowCount;
     }
     SQLFreeStmt(stmt, SQL_CLOSE);
     return true;

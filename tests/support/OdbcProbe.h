@@ -4,10 +4,10 @@
 #include <QString>
 #include <QVariant>
 
-// A plain ODBC client for the server's tests and benchmark: connects through the
-// driver manager to the FreeTDS driver and runs batches with SQLExecDirectW,
-// reading every value with SQLGetData (integers as qint64, floats as double,
-// everything else as text, NULL as an invalid QVariant).
+// A plain ODBC client for tests and benchmarks: connects through the driver
+// manager and runs batches with SQLExecDirectW, reading every value with
+// SQLGetData (integers as qint64, floats as double, everything else as text, NULL
+// as an invalid QVariant). The benchmarks measure our layer against it.
 class OdbcProbe
 {
 public:
@@ -38,6 +38,9 @@ public:
     bool exec(const QString &sql, qint64 maxRows = -1);
     // The same through SQLPrepareW and SQLExecute (the driver sends an RPC).
     bool prepareAndExec(const QString &sql);
+    // Runs a batch and reads every value as exec does, keeping none: the number
+    // of rows, -1 on failure.
+    qint64 count(const QString &sql);
 
     [[nodiscard]] QList<ColumnInfo> columns() const { return m_columns; }
     [[nodiscard]] QList<QVariantList> rows() const { return m_rows; }
@@ -47,8 +50,8 @@ public:
 
 private:
     void takeDiagnostics(short handleType, void *handle);
-    bool fetchAll(void *stmt, qint64 maxRows);
-    bool run(const QString &sql, qint64 maxRows, bool prepared);
+    bool fetchAll(void *stmt, qint64 maxRows, bool keep);
+    bool run(const QString &sql, qint64 maxRows, bool prepared, bool keep);
 
     void *m_env = nullptr;
     void *m_dbc = nullptr;
@@ -56,6 +59,7 @@ private:
     int m_queryTimeout = 0;
     QList<ColumnInfo> m_columns;
     QList<QVariantList> m_rows;
+    qint64 m_rowCount = 0;
     QString m_error;
     QList<int> m_native;
 };
