@@ -1,5 +1,6 @@
 #include "data/Batch.h"
 
+#include "data/Cancellation.h"
 #include "data/ColumnBuffer.h"
 #include "data/OdbcDiagnostics.h"
 #include "data/OdbcHandle.h"
@@ -108,15 +109,20 @@ void fetchResult(SQLHSTMT stmt, SQLSMALLINT columnCount, BatchResult &result, Er
 
 namespace Batch {
 
-BatchResult run(SQLHDBC dbc, const QString &sql)
+BatchResult run(SQLHDBC dbc, const QString &sql, Cancellation *cancellation, bool *answered)
 {
     BatchResult result;
     Errors errors;
+    if (answered)
+        *answered = false;
     {
         const OdbcHandle stmt = OdbcHandle::allocate(SQL_HANDLE_STMT, dbc);
+        const Cancellation::Statement cancellable(cancellation, stmt.get());
         bool haveResult = false;
         auto *text = const_cast<SQLWCHAR *>(reinterpret_cast<const SQLWCHAR *>(sql.utf16()));
         SQLRETURN rc = SQLExecDirectW(stmt.get(), text, SQLINTEGER(sql.size()));
+        if (answered)
+            *answered = rc != SQL_ERROR && rc != SQL_INVALID_HANDLE;
         // The first failure ends the batch: freeing the statement discards the rest.
         while (errors.isEmpty()) {
             if (rc == SQL_ERROR || rc == SQL_INVALID_HANDLE) {
@@ -136,6 +142,9 @@ BatchResult run(SQLHDBC dbc, const QString &sql)
                 break;
         }
     }
+    // What the driver says of a cancelled batch varies with the moment it was hit.
+    if (cancellation && cancellation->requested())
+        throw Cancellation::error();
     if (!errors.isEmpty())
         throw OdbcDiagnostics::toError(errors, {});
     return result;

@@ -8,6 +8,7 @@
 
 #include <sql.h>
 
+class Cancellation;
 
 // The rows of a batch's first result that has columns.
 struct BatchResult
@@ -22,6 +23,12 @@ namespace Batch {
 // first result with columns completely, runs through every further result and
 // frees the statement. Throws DatabaseError when any part of the batch failed,
 // even after rows arrived; its SQLSTATE names a lost link first.
-[[nodiscard]] BatchResult run(SQLHDBC dbc, const QString &sql);
+//
+// cancellation (may be null) stops the batch from another thread while it runs;
+// a stopped batch throws Cancellation::error(). *answered (when given) becomes
+// true once executing the batch gave a result: a link found lost before that cost
+// no row, and a batch that only reads may be sent again on a new connection.
+[[nodiscard]] BatchResult run(SQLHDBC dbc, const QString &sql,
+                              Cancellation *cancellation = nullptr, bool *answered = nullptr);
 
 } // namespace Batch

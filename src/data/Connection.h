@@ -7,6 +7,12 @@
 
 // One connection to SQL Server, described by an ordered parameter list
 // ("key=value" lines). Never prompts. Every failure throws DatabaseError.
+//
+// Threads: a connection and the queries on it are used by one thread at a time,
+// whichever it is; the only call another thread may make meanwhile is a
+// cancellation (Query::cancel(), Cancellation). Connections on different threads
+// are independent: all they share is the process's ODBC environment
+// (OdbcEnvironment), which is created once and safe to use from every thread.
 class Connection
 {
 public:
@@ -30,7 +36,7 @@ public:
     void disconnect();   // does nothing when not connected
     [[nodiscard]] bool connected() const;
 
-    // For Query: the ODBC connection handle (SQLHDBC), connecting first if needed,
+    // For running statements: the ODBC connection handle (SQLHDBC), connecting first if needed,
     // and the report that the link was found broken (08S01 and friends).
     void *odbcHandle();
     void markLost();

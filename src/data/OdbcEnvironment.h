@@ -4,7 +4,9 @@
 
 #include <sql.h>
 
-// The process's one ODBC environment (ODBC 3 behaviour), created on first use.
+// The process's one ODBC environment (ODBC 3 behaviour), created on first use by
+// whichever thread comes first; the driver manager serialises calls on it, so
+// every thread may allocate its connections here.
 namespace OdbcEnvironment {
 
 // Throws DatabaseError when the driver manager cannot be initialised.

@@ -1,10 +1,15 @@
 #include "data/Query.h"
 
 #include "data/Batch.h"
+#include "data/Cancellation.h"
 #include "data/Connection.h"
 #include "data/DatabaseError.h"
 #include "data/OdbcDiagnostics.h"
 #include "data/ValueText.h"
+
+#include <QScopeGuard>
+
+#include <mutex>
 
 namespace {
 
@@ -31,21 +36,35 @@ struct Query::Private
     QList<ColumnValues> values;   // one per column
     int current = -1;
 
-    // Runs the batch on the connection, connecting first if needed. A failure
-    // that left the link dead drops the connection, so the next open reconnects.
-    [[nodiscard]] BatchResult run(const QString &text)
+    std::mutex runningMutex;
+    std::shared_ptr<Cancellation> running;   // of the open() under way, if any
+
+    // Runs the batch on the connection, connecting first if needed. A link found
+    // dead before the batch was answered (dropped while idle, server restarted)
+    // is replaced once and the batch sent again: every batch of this program only
+    // reads. A failure that left the link dead drops the connection, so the next
+    // open reconnects.
+    [[nodiscard]] BatchResult run(const QString &text, Cancellation &cancellation)
     {
-        const auto dbc = static_cast<SQLHDBC>(connection.odbcHandle());
-        try {
-            return Batch::run(dbc, text);
-        } catch (const DatabaseError &error) {
-            if (!OdbcDiagnostics::isLinkLost(error.sqlState())
-                && !OdbcDiagnostics::isConnectionDead(dbc)) {
-                throw;
+        for (bool retried = false;; retried = true) {
+            const auto dbc = static_cast<SQLHDBC>(connection.odbcHandle());
+            bool answered = false;
+            try {
+                return Batch::run(dbc, text, &cancellation, &answered);
+            } catch (const DatabaseError &error) {
+                const bool lost = OdbcDiagnostics::isConnectionDead(dbc)
+                                  || (!error.cancelled()
+                                      && OdbcDiagnostics::isLinkLost(error.sqlState()));
+                if (!lost)
+                    throw;
+                connection.markLost();
+                if (error.cancelled())
+                    throw;
+                if (!answered && !retried)
+                    continue;
+                throw DatabaseError(lostLinkMessage(error.message()), error.sqlState(),
+                                    error.nativeError());
             }
-            connection.markLost();
-            throw DatabaseError(lostLinkMessage(error.message()), error.sqlState(),
-                                error.nativeError());
         }
     }
 
@@ -99,9 +118,18 @@ QString Query::sqlText() const
 
 void Query::open()
 {
+    const auto cancellation = std::make_shared<Cancellation>();
+    {
+        const std::lock_guard lock(d->runningMutex);
+        d->running = cancellation;
+    }
+    const auto finished = qScopeGuard([this] {
+        const std::lock_guard lock(d->runningMutex);
+        d->running.reset();
+    });
     BatchResult result;
     try {
-        result = d->run(sqlText());
+        result = d->run(sqlText(), *cancellation);
     } catch (const DatabaseError &) {
         close();
         throw;
@@ -113,6 +141,17 @@ void Query::open()
     d->current = rowCount() > 0 ? 0 : -1;
     emit changed();
     emit currentRowChanged(d->current);
+}
+
+void Query::cancel()
+{
+    std::shared_ptr<Cancellation> cancellation;
+    {
+        const std::lock_guard lock(d->runningMutex);
+        cancellation = d->running;
+    }
+    if (cancellation)
+        cancellation->cancel();
 }
 
 void Query::close()

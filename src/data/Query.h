@@ -24,6 +24,11 @@ struct QueryColumn
 // on one connection. Values: Integer as qlonglong, Decimal as the exact QString
 // the server sent ("-123.45"), Float as double, Text as QString, NULL as a null
 // QVariant. Failures throw DatabaseError.
+//
+// Threads: a query and its connection are used by one thread at a time (any
+// thread, handed over with the usual happens-before, e.g. a queued signal or
+// joining a thread); its signals are emitted on the thread that calls open() or
+// close(). cancel() is the exception: any thread may call it at any time.
 class Query : public QObject
 {
     Q_OBJECT
@@ -37,7 +42,13 @@ public:
     void setLine(int index, const QString &line);
     [[nodiscard]] QString sqlText() const;   // the lines joined by CR LF
 
-    void open();    // connects when needed; throws on failure and stays closed
+    // Connects when needed; throws on failure and stays closed. A link found dead
+    // before the server answered is replaced and the batch sent once more.
+    void open();
+    // Stops the open() that runs at this moment, from another thread: the driver
+    // sends the server an attention, and open() throws a DatabaseError whose
+    // cancelled() is true. Does nothing when no open() runs.
+    void cancel();
     void close();
     [[nodiscard]] bool isOpen() const;
 

@@ -1,3 +1,5 @@
+#include "data/Batch.h"
+#include "data/Cancellation.h"
 #include "data/Connection.h"
 #include "data/ConnectionString.h"
 #include "data/DatabaseError.h"
@@ -12,7 +14,10 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <functional>
+#include <optional>
+#include <thread>
 
 namespace {
 
@@ -145,7 +150,11 @@ private slots:
     void fieldAccess();
     void statementErrorKeepsConnection();
     void droppedMidResultReconnects();
-    void droppedWhileIdleReconnects();
+    void droppedWhileIdleRecoversQuietly_data();
+    void droppedWhileIdleRecoversQuietly();
+
+    void cancelFromAnotherThread();
+    void cancelledBeforeStartSendsNothing();
 
     void modelShowsQuery();
     void modelVisibleColumns();
@@ -497,6 +506,7 @@ void TestData::statementErrorKeepsConnection()
     QCOMPARE(m_server.logins().size(), 1);
 }
 
+// Rows had arrived: the failure is reported, not retried.
 void TestData::droppedMidResultReconnects()
 {
     Connection connection;
@@ -509,6 +519,8 @@ void TestData::droppedMidResultReconnects()
              "The connection to the server was lost: Unexpected EOF from the server");
     QVERIFY(!query.isOpen());
     QVERIFY(!connection.connected());
+    QCOMPARE(m_server.logins().size(), 1);
+    QCOMPARE(m_server.batches().size(), 1);
 
     m_server.setFaults({});
     query.open();
@@ -516,8 +528,18 @@ void TestData::droppedMidResultReconnects()
     QCOMPARE(m_server.logins().size(), 2);
 }
 
-void TestData::droppedWhileIdleReconnects()
+void TestData::droppedWhileIdleRecoversQuietly_data()
 {
+    QTest::addColumn<bool>("restarted");
+    QTest::newRow("server restarted") << true;
+    QTest::newRow("server gone") << false;
+}
+
+// Nothing of the batch arrived: the layer reconnects once and sends it again; the
+// person sees a message only when that fails too.
+void TestData::droppedWhileIdleRecoversQuietly()
+{
+    QFETCH(bool, restarted);
     tds::TdsServer server;
     const quint16 port = server.start();
     server.addLogin("tester", password);
@@ -527,19 +549,81 @@ void TestData::droppedWhileIdleReconnects()
     Query query(connection);
     query.addLine("select dclink from Client");
     query.open();
+    server.clearLog();
 
     server.stop();   // drops the connection
-    server.start(port);
+    if (restarted) {
+        server.start(port);
+        query.open();
+        QCOMPARE(query.rowCount(), 1);
+        QCOMPARE(server.logins().size(), 1);
+        QCOMPARE(server.batches(), QStringList{"select dclink from Client"});
+        QVERIFY(connection.connected());
+        return;
+    }
     const DatabaseError error = errorOf([&] { query.open(); });
-    QVERIFY2(error.message().startsWith("The connection to the server was lost")
-                 && !error.message().contains("Unknown error"),
-             qPrintable(error.message()));
+    QCOMPARE(error.message(),
+             QStringLiteral("Unable to connect: the server is unavailable or does not exist "
+                            "(127.0.0.1, port %1)").arg(port));
     QVERIFY(!query.isOpen());
     QVERIFY(!connection.connected());
 
+    server.start(port);
     query.open();
     QCOMPARE(query.rowCount(), 1);
+    QCOMPARE(server.logins().size(), 1);
+}
+
+// A batch the server is slow to answer, stopped from another thread: the server
+// gets an attention, the connection stays usable.
+void TestData::cancelFromAnotherThread()
+{
+    Connection connection;
+    connection.setParams(params());
+    Query query(connection);
+    query.addLine("select dclink from Client");
+    query.cancel();   // nothing runs: nothing to stop
+    query.open();
+    QCOMPARE(query.rowCount(), 3);
+
+    m_server.setFaults({.batchDelayMs = 60000});
+    std::optional<DatabaseError> error;
+    std::atomic<bool> done = false;
+    std::thread worker([&] {
+        error = errorOf([&] { query.open(); });
+        done = true;
+    });
+    QTRY_COMPARE(m_server.batches().size(), 2);
+    query.cancel();
+    QTRY_VERIFY_WITH_TIMEOUT(done, 30000);
+    worker.join();
+    QCOMPARE(error->message(), "The statement was cancelled.");
+    QVERIFY(error->cancelled());
+    QCOMPARE(m_server.attentions(), 1);
+    QVERIFY(!query.isOpen());
     QVERIFY(connection.connected());
+
+    m_server.setFaults({});
+    query.open();
+    QCOMPARE(query.rowCount(), 3);
+    QCOMPARE(m_server.logins().size(), 1);
+}
+
+// A request that came first stops the batch before it is sent; the request sticks.
+void TestData::cancelledBeforeStartSendsNothing()
+{
+    Connection connection;
+    connection.setParams(params());
+    Cancellation cancellation;
+    cancellation.cancel();
+    const auto dbc = static_cast<SQLHDBC>(connection.odbcHandle());
+    for (int run = 0; run < 2; ++run) {
+        const DatabaseError error =
+            errorOf([&] { (void)Batch::run(dbc, "select dclink from Client", &cancellation); });
+        QVERIFY(error.cancelled());
+    }
+    QVERIFY(m_server.batches().isEmpty());
+    QCOMPARE(Batch::run(dbc, "select dclink from Client").values.first().size(), 3);
 }
 
 void TestData::modelShowsQuery()

@@ -84,6 +84,12 @@ void ServerState::recordBatch(const QString &sql)
     m_batches.append(sql);
 }
 
+void ServerState::recordAttention()
+{
+    std::lock_guard lock(m_mutex);
+    ++m_attentions;
+}
+
 QList<LoginRecord> ServerState::logins() const
 {
     std::lock_guard lock(m_mutex);
@@ -96,11 +102,18 @@ QStringList ServerState::batches() const
     return m_batches;
 }
 
+int ServerState::attentions() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_attentions;
+}
+
 void ServerState::clearLog()
 {
     std::lock_guard lock(m_mutex);
     m_logins.clear();
     m_batches.clear();
+    m_attentions = 0;
 }
 
 } // namespace tds

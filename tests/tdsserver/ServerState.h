@@ -40,8 +40,10 @@ public:
 
     void recordLogin(const LoginRecord &login);
     void recordBatch(const QString &sql);
+    void recordAttention();
     [[nodiscard]] QList<LoginRecord> logins() const;
     [[nodiscard]] QStringList batches() const;
+    [[nodiscard]] int attentions() const;
     void clearLog();
 
 private:
@@ -57,6 +59,7 @@ private:
     Faults m_faults;
     QList<LoginRecord> m_logins;
     QStringList m_batches;
+    int m_attentions = 0;
 };
 
 } // namespace tds

@@ -198,6 +198,11 @@ QStringList TdsServer::batches() const
     return d->state.batches();
 }
 
+int TdsServer::attentions() const
+{
+    return d->state.attentions();
+}
+
 void TdsServer::clearLog()
 {
     d->state.clearLog();

@@ -27,7 +27,7 @@ struct LoginRecord
 };
 
 // Read by each login and batch as it arrives. A delayed batch that the client cancels
-// (query timeout) is answered with the attention acknowledgement; a delayed login is
+// (SQLCancel, query timeout) is answered with the attention acknowledgement; a delayed login is
 // given up when the client leaves. Results of at most closeAfterRows rows are sent whole.
 struct Faults
 {
@@ -96,6 +96,7 @@ public:
     // The statement log. A login is recorded once its answer is decided.
     [[nodiscard]] QList<LoginRecord> logins() const;
     [[nodiscard]] QStringList batches() const;   // each batch's exact text
+    [[nodiscard]] int attentions() const;        // cancels acknowledged
     void clearLog();
 
 private:

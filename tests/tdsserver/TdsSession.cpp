@@ -109,11 +109,20 @@ bool TdsSession::answerBatch(const QByteArray &payload)
     const Faults faults = m_state.faults();
     if (faults.batchDelayMs > 0 && !delay(faults.batchDelayMs)) {
         if (m_channel.attentionPending())
-            return m_channel.acknowledgeAttention();
+            return acknowledgeAttention();
         return false;
     }
     const TdsReply reply = BatchAnswer::reply(sql, *m_database, m_state.catalogue());
-    return m_channel.send(reply, faults.closeAfterRows) != PacketChannel::SendResult::Dropped;
+    const auto sent = m_channel.send(reply, faults.closeAfterRows);
+    if (sent == PacketChannel::SendResult::Cancelled)
+        m_state.recordAttention();
+    return sent != PacketChannel::SendResult::Dropped;
+}
+
+bool TdsSession::acknowledgeAttention()
+{
+    m_state.recordAttention();
+    return m_channel.acknowledgeAttention();
 }
 
 void TdsSession::run()
@@ -130,7 +139,7 @@ void TdsSession::run()
             ok = answerBatch(message->payload);
             break;
         case PacketChannel::Attention:
-            ok = m_channel.acknowledgeAttention();
+            ok = acknowledgeAttention();
             break;
         case PacketChannel::Rpc:
         case PacketChannel::TransactionManager:

@@ -22,6 +22,7 @@ private:
     bool handshake();
     bool login(const Login7 &request);
     bool answerBatch(const QByteArray &payload);
+    bool acknowledgeAttention();   // and logs it
     // Waits ms unless the client cancels, leaves or the server stops; true when it waited.
     bool delay(int ms);
 
