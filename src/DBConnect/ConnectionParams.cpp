@@ -1,6 +1,7 @@
 #include "DBConnect/ConnectionParams.h"
 
 #include "data/ConnectionString.h"
+#include "data/ServerAddress.h"
 
 #include <limits>
 
@@ -140,14 +141,12 @@ ReadBackResult ReadConnectionParams(QStringList &connectionParams,
             const qsizetype opening = value.indexOf(u'{');
             if (opening >= 0)
                 value.remove(opening, 1);
-            const qsizetype comma = value.indexOf(u',');
-            if (comma >= 0) {
-                page.server = value.left(comma);
+            const ServerAddress address = ServerAddress::split(value);
+            page.server = address.host;
+            if (address.port) {
                 page.customPort = true;
-                if (const std::optional<int> port = PortFromText(value.mid(comma + 1)))
+                if (const std::optional<int> port = PortFromText(*address.port))
                     page.portText = QString::number(*port);
-            } else {
-                page.server = value;
             }
         }
         if (line.size() > 10 && startsWithUpper(line, QLatin1StringView("USER_NAME="))) {

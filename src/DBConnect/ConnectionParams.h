@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/ServerAddress.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -10,7 +12,7 @@ struct MssqlPageInputs
 {
     QString server;
     bool customPort = false;
-    QString portText = QStringLiteral("1433");   // the port box's displayed text
+    QString portText = QString::number(defaultSqlServerPort);   // the port box's text
     bool windowsAuthentication = false;
     QString user;
     QString password;

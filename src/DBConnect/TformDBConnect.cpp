@@ -1,6 +1,7 @@
 #include "DBConnect/TformDBConnect.h"
 
 #include "data/Connection.h"
+#include "data/ServerAddress.h"
 #include "DBConnect/ConnectionEditor.h"
 #include "DBConnect/DoubleClickFilter.h"
 #include "DBConnect/IdleEvents.h"
@@ -114,7 +115,7 @@ void TformDBConnect::createMssqlPage()
                           "cbdefaultport");
     seCustomPort = named(new QSpinBox(tsMSSQL), "seCustomPort");
     seCustomPort->setRange(1, 65535);
-    seCustomPort->setValue(1433);
+    seCustomPort->setValue(defaultSqlServerPort);
     cbAuthentication = named(new QCheckBox(QStringLiteral("Windows Authentication"), tsMSSQL),
                              "cbAuthentication");
     lblUSername = named(new QLabel(QStringLiteral("Username"), tsMSSQL), "lblUSername");

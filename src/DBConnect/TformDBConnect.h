@@ -42,7 +42,7 @@ public:
 
     // Where a double-click on the server box looks for servers, and how long.
     QList<ServerDiscovery::Target> discoveryTargets = ServerDiscovery::defaultTargets();
-    int discoveryWaitMs = 2000;
+    int discoveryWaitMs = ServerDiscovery::defaultWaitMs;
 
     // Controls.
     QWidget *pnlButtons;

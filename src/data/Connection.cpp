@@ -6,31 +6,11 @@
 #include "data/OdbcEnvironment.h"
 #include "data/OdbcHandle.h"
 #include "data/OdbcTranslation.h"
+#include "data/ServerAddress.h"
 
 #include <sqlext.h>
 
 #include <limits>
-
-namespace {
-
-// Host and port as the parameter list names them: "host,port", "[host,port]",
-// or a separate Port key.
-ServerAddress serverAddress(const QStringList &params)
-{
-    QString server = ConnectionString::paramValue(params, QStringLiteral("SERVER")).trimmed();
-    if (server.startsWith(u'[') && server.endsWith(u']'))
-        server = server.mid(1, server.size() - 2);
-    const qsizetype comma = server.indexOf(u',');
-    if (comma >= 0)
-        return {server.left(comma).trimmed(), server.mid(comma + 1).trimmed()};
-    QString port = ConnectionString::paramValue(params, QStringLiteral("Port")).trimmed();
-    // Without a port a default instance is dialled on 1433; a named one is looked up.
-    if (port.isEmpty() && !server.contains(u'\\'))
-        port = QStringLiteral("1433");
-    return {server, port};
-}
-
-} // namespace
 
 struct Connection::Private
 {
@@ -104,8 +84,10 @@ void Connection::connect()
         const_cast<SQLWCHAR *>(reinterpret_cast<const SQLWCHAR *>(text.utf16())),
         SQLSMALLINT(text.size()), nullptr, 0, &outLength, SQL_DRIVER_NOPROMPT);
     if (!SQL_SUCCEEDED(rc)) {
+        const ServerAddress server = ServerAddress::fromParams(d->params);
         throw OdbcDiagnostics::toConnectError(OdbcDiagnostics::read(SQL_HANDLE_DBC, dbc.get()),
-                                              serverAddress(d->params), d->loginTimeout);
+                                              {server.host, server.dialledPort()},
+                                              d->loginTimeout);
     }
     d->dbc = std::move(dbc);
 }

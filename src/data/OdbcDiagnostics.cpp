@@ -47,9 +47,10 @@ qsizetype mostTelling(const QList<DiagnosticRecord> &records)
 
 QString addressText(const ServerAddress &address)
 {
-    if (address.port.isEmpty())
+    const QString port = address.port.value_or(QString());
+    if (port.isEmpty())
         return QStringLiteral(" (%1)").arg(address.host);
-    return QStringLiteral(" (%1, port %2)").arg(address.host, address.port);
+    return QStringLiteral(" (%1, port %2)").arg(address.host, port);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/DatabaseError.h"
+#include "data/ServerAddress.h"
 
 #include <QList>
 #include <QString>
@@ -13,13 +14,6 @@ struct DiagnosticRecord
     QString sqlState;
     int nativeError = 0;
     QString message;
-};
-
-// Where a connection was headed, for messages about unreachable servers.
-struct ServerAddress
-{
-    QString host;
-    QString port;   // empty when none was given
 };
 
 // Turns ODBC diagnostics into the messages a person reads.
@@ -38,7 +32,8 @@ namespace OdbcDiagnostics {
                                     const QString &fallback);
 
 // As toError, with the client library's wording of a failed login made readable:
-// a login timeout and an unreachable server name the wait and the address.
+// a login timeout and an unreachable server name the wait and the address
+// (the port only when it is given and not empty).
 [[nodiscard]] DatabaseError toConnectError(const QList<DiagnosticRecord> &records,
                                            const ServerAddress &address,
                                            int loginTimeoutSeconds);

@@ -2,6 +2,7 @@
 
 #include "data/ConnectionString.h"
 #include "data/DatabaseError.h"
+#include "data/ServerAddress.h"
 
 #include <QList>
 
@@ -69,81 +70,36 @@ bool isYes(const QString &value)
         || v.compare(u"true", Qt::CaseInsensitive) == 0;
 }
 
-struct ServerAddress
-{
-    QString host;   // may hold "\INSTANCE"
-    QString port;   // decimal, empty when none was given
-};
-
-QString checkedPort(const QString &portText)
-{
-    bool digitsOnly = !portText.isEmpty();
-    for (const QChar c : portText)
-        digitsOnly = digitsOnly && c >= u'0' && c <= u'9';
-    qsizetype first = 0;
-    while (first + 1 < portText.size() && portText.at(first) == u'0')
-        ++first;   // leading zeros
-    const QString digits = portText.mid(first);
-    const int port = digitsOnly && digits.size() <= 5 ? digits.toInt() : 0;
-    if (port < 1 || port > 65535) {
-        refuse(QStringLiteral("The port \"%1\" given with the server is not a number from 1 "
-                              "to 65535.")
-                   .arg(portText));
-    }
-    return QString::number(port);
-}
-
-// "srv", "srv,1450", "[srv,1450]" (the listing form), "srv\INST"; a port after the
-// comma wins over a separate Port parameter.
-ServerAddress parseServer(const QString &server, const QString &portParam)
-{
-    QString text = server.trimmed();
-    if (text.size() >= 2 && text.front() == u'[' && text.back() == u']')
-        text = text.mid(1, text.size() - 2).trimmed();
-
-    ServerAddress address;
-    const qsizetype comma = text.indexOf(u',');
-    if (comma < 0) {
-        address.host = text;
-        if (!portParam.trimmed().isEmpty())
-            address.port = checkedPort(portParam.trimmed());
-        return address;
-    }
-    address.host = text.left(comma).trimmed();
-    address.port = checkedPort(text.mid(comma + 1).trimmed());
-    return address;
-}
-
 QString mssqlConnectionString(const QStringList &params, const Driver &driver)
 {
     using ConnectionString::paramValue;
     const bool freeTds = driver.kind == DriverKind::FreeTds;
-    const ServerAddress address = parseServer(paramValue(params, QStringLiteral("SERVER")),
-                                              paramValue(params, QStringLiteral("Port")));
+    const ServerAddress address = ServerAddress::fromParams(params);
+    const std::optional<int> port = address.checkedPort();
 
     QList<Attribute> attributes;
     attributes.append({QStringLiteral("DRIVER"), driver.name, QStringLiteral("driver name")});
     if (freeTds) {
         if (address.host.isEmpty())
             refuse(QStringLiteral("No server name is given."));
-        const qsizetype backslash = address.host.indexOf(u'\\');
-        if (address.port.isEmpty()) {
+        if (!port) {
             attributes.append({QStringLiteral("Server"), address.host,
                                QStringLiteral("server name")});
-            if (backslash < 0)   // FreeTDS dials no host without a port
-                attributes.append({QStringLiteral("Port"), QStringLiteral("1433"), {}});
+            if (!address.namesInstance())   // FreeTDS dials no host without a port
+                attributes.append({QStringLiteral("Port"),
+                                   QString::number(defaultSqlServerPort), {}});
         } else {
             // An explicit port wins over a named instance.
-            const QString host = backslash < 0 ? address.host : address.host.left(backslash);
-            attributes.append({QStringLiteral("Server"), host, QStringLiteral("server name")});
-            attributes.append({QStringLiteral("Port"), address.port, {}});
+            attributes.append({QStringLiteral("Server"), address.machine(),
+                               QStringLiteral("server name")});
+            attributes.append({QStringLiteral("Port"), QString::number(*port), {}});
         }
         // Without it FreeTDS may fall back to TDS 5.0, which sends the password in clear.
         attributes.append({QStringLiteral("TDS_Version"), QStringLiteral("7.4"), {}});
         attributes.append({QStringLiteral("ClientCharset"), QStringLiteral("UTF-8"), {}});
     } else {
-        const QString server = address.port.isEmpty() ? address.host
-                                                      : address.host + u',' + address.port;
+        const QString server = port ? address.host + u',' + QString::number(*port)
+                                    : address.host;
         attributes.append({QStringLiteral("Server"), server, QStringLiteral("server name")});
     }
 
