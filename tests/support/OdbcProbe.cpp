@@ -106,7 +106,7 @@ qint64 OdbcProbe::count(const QString &sql)
 bool OdbcProbe::run(const QString &sql, qint64 maxRows, bool prepared, bool keep)
 {
     m_columns.clear();
-    m_rows.clear();
+    m_results.clear();
     m_rowCount = 0;
     SQLHSTMT stmt = nullptr;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &stmt))) {
@@ -123,6 +123,12 @@ bool OdbcProbe::run(const QString &sql, qint64 maxRows, bool prepared, bool keep
                   : SQL_SUCCEEDED(SQLExecDirectW(stmt, sqlw(text), SQLINTEGER(text.size())));
     if (ok)
         ok = fetchAll(stmt, maxRows, keep);
+    while (ok && maxRows < 0) {
+        const SQLRETURN more = SQLMoreResults(stmt);
+        if (more == SQL_NO_DATA)
+            break;
+        ok = SQL_SUCCEEDED(more) && fetchAll(stmt, maxRows, keep);
+    }
     if (!ok)
         takeDiagnostics(SQL_HANDLE_STMT, stmt);
     SQLFreeHandle(SQL_HANDLE_STMT, stmt);
@@ -191,6 +197,7 @@ bool OdbcProbe::fetchAll(void *stmt, qint64 maxRows, bool keep)
 {
     SQLSMALLINT count = 0;
     SQLNumResultCols(stmt, &count);
+    QList<ColumnInfo> columns;
     for (SQLUSMALLINT i = 1; i <= count; ++i) {
         SQLWCHAR name[256] = {};
         SQLSMALLINT nameLength = 0;
@@ -199,12 +206,15 @@ bool OdbcProbe::fetchAll(void *stmt, qint64 maxRows, bool keep)
         SQLSMALLINT digits = 0;
         SQLSMALLINT nullable = 0;
         SQLDescribeColW(stmt, i, name, 256, &nameLength, &type, &size, &digits, &nullable);
-        m_columns.append(ColumnInfo{QString::fromUtf16(reinterpret_cast<char16_t *>(name),
-                                                       nameLength),
-                                    type, size, digits, nullable == SQL_NULLABLE});
+        columns.append(ColumnInfo{QString::fromUtf16(reinterpret_cast<char16_t *>(name),
+                                                     nameLength),
+                                  type, size, digits, nullable == SQL_NULLABLE});
     }
     if (count == 0)
         return true;
+    if (m_results.isEmpty())
+        m_columns = columns;
+    QList<QVariantList> &rows = m_results.emplace_back();
     for (qint64 n = 0; maxRows < 0 || n < maxRows; ++n) {
         const SQLRETURN r = SQLFetch(stmt);
         if (r == SQL_NO_DATA)
@@ -213,11 +223,11 @@ bool OdbcProbe::fetchAll(void *stmt, qint64 maxRows, bool keep)
             return false;
         QVariantList row(keep ? count : 0);
         for (SQLUSMALLINT i = 1; i <= count; ++i) {
-            if (!readValue(stmt, i, m_columns[i - 1].sqlType, keep ? &row[i - 1] : nullptr))
+            if (!readValue(stmt, i, columns[i - 1].sqlType, keep ? &row[i - 1] : nullptr))
                 return false;
         }
         if (keep)
-            m_rows.append(row);
+            rows.append(row);
         ++m_rowCount;
     }
     SQLFreeStmt(stmt, SQL_CLOSE);

@@ -34,16 +34,19 @@ public:
     void disconnect();
     void setQueryTimeout(int seconds) { m_queryTimeout = seconds; }
 
-    // Runs a batch and reads all its rows (at most maxRows; then closes the cursor).
+    // Runs a batch and reads all rows of all its results (at most maxRows of the
+    // first; then closes the cursor).
     bool exec(const QString &sql, qint64 maxRows = -1);
     // The same through SQLPrepareW and SQLExecute (the driver sends an RPC).
     bool prepareAndExec(const QString &sql);
     // Runs a batch and reads every value as exec does, keeping none: the number
-    // of rows, -1 on failure.
+    // of rows of all results, -1 on failure.
     qint64 count(const QString &sql);
 
     [[nodiscard]] QList<ColumnInfo> columns() const { return m_columns; }
-    [[nodiscard]] QList<QVariantList> rows() const { return m_rows; }
+    [[nodiscard]] QList<QVariantList> rows() const { return m_results.value(0); }   // first
+    // The rows of every result that has columns, in batch order.
+    [[nodiscard]] QList<QList<QVariantList>> results() const { return m_results; }
     // Diagnostics of the last failure: "SQLSTATE (native) message" lines.
     [[nodiscard]] QString error() const { return m_error; }
     [[nodiscard]] QList<int> nativeErrors() const { return m_native; }
@@ -58,7 +61,7 @@ private:
     bool m_connected = false;
     int m_queryTimeout = 0;
     QList<ColumnInfo> m_columns;
-    QList<QVariantList> m_rows;
+    QList<QList<QVariantList>> m_results;
     qint64 m_rowCount = 0;
     QString m_error;
     QList<int> m_native;

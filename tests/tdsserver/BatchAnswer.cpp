@@ -34,6 +34,27 @@ static Answer otherStatement(const QStringList &tokens)
                                   .arg(sqltext::unquotedName(tokens.first()))};
 }
 
+// The replies of a batch's statements one after another; every DONE but the last
+// says that more follows. Cuts stay at row ends, so a row limit counts the rows
+// of the whole batch.
+static TdsReply replyFor(const QList<Answer> &answers)
+{
+    TdsReply reply;
+    for (const Answer &answer : answers) {
+        if (!reply.tokens.isEmpty()) {
+            // The DONE token that ends the stream so far: status after the token byte.
+            const qsizetype status = reply.tokens.size() - 12;
+            reply.tokens[status] = char(reply.tokens[status] | tokens::DoneMore);
+        }
+        const TdsReply part = tds::replyFor(answer);
+        const qsizetype base = reply.tokens.size();
+        for (size_t i = base == 0 ? 0 : 1; i < part.cuts.size(); ++i)
+            reply.cuts.push_back(base + part.cuts[i]);
+        reply.tokens += part.tokens;
+    }
+    return reply;
+}
+
 TdsReply BatchAnswer::reply(const QString &sql, Database &current,
                             const QList<DatabaseInfo> &catalogue)
 {

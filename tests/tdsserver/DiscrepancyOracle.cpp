@@ -63,6 +63,16 @@ QString DiscrepancyOracle::batch(const QString &key, const QString &moduleLitera
     return lines.join(QStringLiteral("\r\n"));
 }
 
+QString DiscrepancyOracle::batched(const QStringList &keys, const QString &moduleLiteral)
+{
+    const QStringList &lines = templateLines();
+    QStringList batch{QStringLiteral("DECLARE @Dclink INT = ") + keys.value(0),
+                      QStringLiteral(", @MODULE CHAR(2) = ") + moduleLiteral, lines[2]};
+    for (const QString &key : keys)
+        batch << QStringLiteral("SET @Dclink = %1;").arg(key) << lines.mid(3);
+    return batch.join(QStringLiteral("\r\n"));
+}
+
 bool DiscrepancyOracle::matches(const QString &normalisedSql)
 {
     return normalisedSql.startsWith(QStringLiteral("declare @dclink "));
@@ -74,17 +84,10 @@ static QString firstToken(const QString &text)
     return words.isEmpty() ? text.trimmed() : words.first();
 }
 
-static std::variant<qint64, SqlError> accountKey(const QString &line)
+// The INT value after "=": a whole number in range, else the server's error.
+static std::variant<qint64, SqlError> keyValue(const QString &text)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral(R"(^\s*DECLARE\s+@Dclink\s+INT\s*=(.*)$)"),
-        QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = pattern.match(line);
-    if (!m.hasMatch())
-        return syntaxError(firstToken(line.mid(line.indexOf(u'@'))));
-    const QString value = m.captured(1).trimmed();
-    if (value.isEmpty())
-        return syntaxError(QStringLiteral(","));   // the comma that starts line 2
+    const QString value = text.trimmed();
     static const QRegularExpression integer(QStringLiteral(R"(^[+-]?\s*\d+$)"));
     if (!integer.match(value).hasMatch())
         return syntaxError(firstToken(value));
@@ -94,6 +97,38 @@ static std::variant<qint64, SqlError> accountKey(const QString &line)
         return SqlError{8115, 16, QStringLiteral("Arithmetic overflow error converting "
                                                  "expression to data type int.")};
     return key;
+}
+
+static std::variant<qint64, SqlError> accountKey(const QString &line)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^\s*DECLARE\s+@Dclink\s+INT\s*=(.*)$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = pattern.match(line);
+    if (!m.hasMatch())
+        return syntaxError(firstToken(line.mid(line.indexOf(u'@'))));
+    if (m.captured(1).trimmed().isEmpty())
+        return syntaxError(QStringLiteral(","));   // the comma that starts line 2
+    return keyValue(m.captured(1));
+}
+
+// "SET @Dclink = <key>;" of the batched form.
+static std::variant<qint64, SqlError> nextAccountKey(const QString &line)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^\s*SET\s+@Dclink\s*=(.*);\s*$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = pattern.match(line);
+    if (!m.hasMatch())
+        return syntaxError(line.trimmed().left(60));
+    if (m.captured(1).trimmed().isEmpty())
+        return syntaxError(QStringLiteral(";"));
+    return keyValue(m.captured(1));
+}
+
+static bool isNextAccountLine(const QString &line)
+{
+    return line.trimmed().startsWith(QStringLiteral("SET "), Qt::CaseInsensitive);
 }
 
 static std::variant<QString, SqlError> moduleValue(const QString &line)
@@ -117,21 +152,38 @@ static std::variant<QString, SqlError> moduleValue(const QString &line)
     return body->left(2);
 }
 
-static std::optional<SqlError> checkTemplate(const QStringList &lines)
+// Template lines from..29 expected at lines[at]...; the error names the first
+// line that differs or is missing.
+static std::optional<SqlError> checkTemplate(const QStringList &lines, qsizetype at,
+                                             qsizetype from)
 {
     const QStringList &expected = DiscrepancyOracle::templateLines();
-    for (qsizetype i = 2; i < expected.size(); ++i) {
-        if (i >= lines.size())
+    for (qsizetype i = from; i < expected.size(); ++i, ++at) {
+        if (at >= lines.size())
             return syntaxError(firstToken(lines.last()));
-        if (lines[i] != expected[i])
-            return syntaxError(lines[i].trimmed().left(60));
+        if (lines[at] != expected[i])
+            return syntaxError(lines[at].trimmed().left(60));
     }
-    if (lines.size() > expected.size())
-        return syntaxError(firstToken(lines[expected.size()]));
     return std::nullopt;
 }
 
-Answer DiscrepancyOracle::run(sqlite3 *db, const QString &sql)
+// The accounts of the batched form, or the error that stops it from compiling.
+static std::variant<QList<qint64>, SqlError> batchedKeys(const QStringList &lines)
+{
+    const qsizetype groupSize = DiscrepancyOracle::templateLines().size() - 2;
+    QList<qint64> keys;
+    for (qsizetype at = 3; at < lines.size(); at += groupSize) {
+        const auto key = nextAccountKey(lines[at]);
+        if (const auto *error = std::get_if<SqlError>(&key))
+            return *error;
+        if (auto error = checkTemplate(lines, at + 1, 3))
+            return *error;
+        keys.append(std::get<qint64>(key));
+    }
+    return keys;
+}
+
+QList<Answer> DiscrepancyOracle::run(sqlite3 *db, const QString &sql)
 {
     QStringList lines = sql.split(u'\n');
     for (QString &line : lines) {
@@ -143,15 +195,32 @@ Answer DiscrepancyOracle::run(sqlite3 *db, const QString &sql)
 
     const auto key = accountKey(lines[0]);
     if (const auto *error = std::get_if<SqlError>(&key))
-        return *error;
+        return {*error};
     if (lines.size() < 2)
-        return syntaxError(QString::number(std::get<qint64>(key)));
+        return {syntaxError(QString::number(std::get<qint64>(key)))};
     const auto module = moduleValue(lines[1]);
     if (const auto *error = std::get_if<SqlError>(&module))
-        return *error;
-    if (auto error = checkTemplate(lines))
-        return *error;
-    return DiscrepancyRows::compute(db, std::get<qint64>(key), std::get<QString>(module));
+        return {*error};
+    QList<qint64> keys{std::get<qint64>(key)};
+    if (lines.size() > 3 && isNextAccountLine(lines[3])) {
+        if (lines[2] != templateLines()[2])
+            return {syntaxError(lines[2].trimmed().left(60))};
+        const auto batched = batchedKeys(lines);
+        if (const auto *error = std::get_if<SqlError>(&batched))
+            return {*error};
+        keys = std::get<QList<qint64>>(batched);
+    } else if (auto error = checkTemplate(lines, 2, 2)) {
+        return {*error};
+    } else if (lines.size() > templateLines().size()) {
+        return {syntaxError(firstToken(lines[templateLines().size()]))};
+    }
+    QList<Answer> answers;
+    for (const qint64 account : std::as_const(keys)) {
+        answers.append(DiscrepancyRows::compute(db, account, std::get<QString>(module)));
+        if (std::holds_alternative<SqlError>(answers.last()))
+            break;
+    }
+    return answers;
 }
 
 } // namespace tds

@@ -2,6 +2,7 @@
 
 #include "tdsserver/Answer.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -18,15 +19,26 @@ namespace tds {
 // key. Amounts are rounded to cents from their 15 significant digits, half away
 // from zero (numeric::fromDouble). cAllocs has the SQL type of PostAR's declared
 // cAllocs column (TEXT -> NVARCHAR, REAL -> FLOAT, INTEGER -> INT).
+//
+// The batched form checks several accounts: lines 1 to 3 once, then per account
+// "SET @Dclink = <key>;" on a line of its own followed by lines 4 to 30 of the
+// template. Each account's statement gives a result of its own, in batch order;
+// the statement that fails ends the batch with its error after the results of
+// the accounts before it.
 class DiscrepancyOracle
 {
 public:
     [[nodiscard]] static const QStringList &templateLines();
     // The batch a client sends for an account key and a module literal ("'AR'").
     [[nodiscard]] static QString batch(const QString &key, const QString &moduleLiteral);
+    // The batched form for several account keys (the first one also in line 1).
+    [[nodiscard]] static QString batched(const QStringList &keys,
+                                         const QString &moduleLiteral);
     // Whether a normalised batch is meant as this query (it starts with its line 1).
     [[nodiscard]] static bool matches(const QString &normalisedSql);
-    [[nodiscard]] static Answer run(sqlite3 *db, const QString &sql);
+    // One answer per statement run: a single one for the plain form and for a
+    // batch that does not parse.
+    [[nodiscard]] static QList<Answer> run(sqlite3 *db, const QString &sql);
 };
 
 } // namespace tds

@@ -20,6 +20,14 @@ std::optional<ServerOptions> ServerOptions::parse(const QStringList &arguments, 
                 return std::nullopt;
             }
             options.port = quint16(port);
+        } else if (option == u"--latency") {
+            bool ok = false;
+            const uint ms = value.toUInt(&ok);
+            if (!ok || ms > 60000) {
+                *error = QStringLiteral("bad latency (0 to 60000 ms): %1").arg(value);
+                return std::nullopt;
+            }
+            options.latencyMs = int(ms);
         } else if (option == u"--login") {
             const QStringList parts = value.split(u':');
             if (parts.size() < 2 || parts.size() > 3 || parts[0].isEmpty()) {

@@ -9,7 +9,9 @@
 namespace tds {
 
 // The command line of the tdsserver program:
-//   tdsserver [--port N] [--login USER:PASSWORD[:DEFAULTDB]]... [--database NAME[:SCRIPTFILE]]...
+//   tdsserver [--port N] [--latency MS] [--login USER:PASSWORD[:DEFAULTDB]]...
+//             [--database NAME[:SCRIPTFILE]]...
+// --latency delays every reply by MS milliseconds, as a server behind a VPN answers.
 struct ServerOptions
 {
     struct LoginOption
@@ -25,6 +27,7 @@ struct ServerOptions
     };
 
     quint16 port = 0;
+    int latencyMs = 0;
     QList<LoginOption> logins;
     QList<DatabaseOption> databases;
 

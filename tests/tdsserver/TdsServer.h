@@ -28,12 +28,14 @@ struct LoginRecord
 
 // Read by each login and batch as it arrives. A delayed batch that the client cancels
 // (SQLCancel, query timeout) is answered with the attention acknowledgement; a delayed login is
-// given up when the client leaves. Results of at most closeAfterRows rows are sent whole.
+// given up when the client leaves. Replies of at most closeAfterRows rows (all results
+// of a batch together) are sent whole.
 struct Faults
 {
-    int closeAfterRows = -1;   // drop the connection after sending N rows of a result
+    int closeAfterRows = -1;   // drop the connection after sending N rows of a reply
     int loginDelayMs = 0;      // wait before answering a login
     int batchDelayMs = 0;      // wait before answering a batch
+    int latencyMs = 0;         // wait before every reply, as a distant server's link does
     bool refuseLogins = false; // answer every login with 18456
 };
 
@@ -51,7 +53,8 @@ struct Faults
 // Statements answered (matched on whitespace-collapsed, case-folded text):
 //   - the database list: "select name from master.sys.sysdatabases" / "Where
 //     DATABASEPROPERTYEX(name, 'STATUS') = 'ONLINE'" / ["AND dbid > 4"] / "order by name";
-//   - the discrepancy query (30 lines; see DiscrepancyOracle.h), rows by transaction key;
+//   - the discrepancy query (30 lines; see DiscrepancyOracle.h), rows by transaction key,
+//     and its batched form for several accounts (a result per account);
 //   - a plain select over one table, the account list among them (see GenericSelect.h):
 //       select <col>[, <col>]... | * from [dbo.]<table> [order by <col> [asc|desc]]
 //     declared SQLite types map to INT, NVARCHAR(n), VARCHAR(n), NUMERIC(p,s), FLOAT

@@ -24,7 +24,8 @@ bool TdsSession::delay(int ms)
     using Clock = std::chrono::steady_clock;
     const auto until = Clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        // Rounded up: the wait is never shorter than asked.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
             until - Clock::now()).count();
         if (left <= 0)
             return true;
@@ -41,6 +42,8 @@ bool TdsSession::handshake()
 {
     auto message = m_channel.read();
     if (message && message->type == PacketChannel::Prelogin) {
+        if (!delay(m_state.faults().latencyMs))
+            return false;
         m_channel.send(TdsReply{loginreply::prelogin(), {}});
         message = m_channel.read();
     }
@@ -57,7 +60,7 @@ bool TdsSession::login(const Login7 &request)
     LoginRecord record{request.user, request.application, request.database,
                        request.integrated, false};
     const Faults faults = m_state.faults();
-    if (faults.loginDelayMs > 0 && !delay(faults.loginDelayMs)) {
+    if (!delay(faults.loginDelayMs + faults.latencyMs)) {
         m_state.recordLogin(record);
         return false;
     }
@@ -107,7 +110,7 @@ bool TdsSession::answerBatch(const QByteArray &payload)
     const QString sql = batchText(payload);
     m_state.recordBatch(sql);
     const Faults faults = m_state.faults();
-    if (faults.batchDelayMs > 0 && !delay(faults.batchDelayMs)) {
+    if (!delay(faults.batchDelayMs + faults.latencyMs)) {
         if (m_channel.attentionPending())
             return acknowledgeAttention();
         return false;

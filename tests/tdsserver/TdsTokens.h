@@ -10,6 +10,7 @@ namespace tds::tokens {
 
 enum DoneStatus : quint16 {
     DoneFinal = 0x0000,
+    DoneMore = 0x0001,
     DoneError = 0x0002,
     DoneCount = 0x0010,
     DoneAttention = 0x0020,

@@ -30,13 +30,16 @@ int main(int argc, char *argv[])
     QString error;
     const auto options = tds::ServerOptions::parse(app.arguments().mid(1), &error);
     if (!options) {
-        std::fprintf(stderr, "tdsserver: %s\nusage: tdsserver [--port N] "
+        std::fprintf(stderr, "tdsserver: %s\nusage: tdsserver [--port N] [--latency MS] "
                              "[--login USER:PASSWORD[:DEFAULTDB]]... "
                              "[--database NAME[:SCRIPTFILE]]...\n",
                      qPrintable(error));
         return 2;
     }
     tds::TdsServer server;
+    tds::Faults faults;
+    faults.latencyMs = options->latencyMs;
+    server.setFaults(faults);
     try {
         for (const auto &login : options->logins) {
             server.addLogin(login.user, login.password,

@@ -49,7 +49,8 @@ const QString allocationsScript = QStringLiteral(
     "  ('AR', 10, 6, 7, 0.125, 2.0), ('AR', 10, 7, 6, 0.12, NULL),"
     "  ('AR', 10, 98, 8, 7.25, 3.5),"
     "  ('AP', 10, 1, 3, 500.0, 1.0), ('AR', 11, 1, 3, 500.0, 1.0),"
-    "  ('AR', 12, 1, 2, 5.0, 1.0), ('AR', 12, 2, 1, 5.0, 1.0);");
+    "  ('AR', 12, 1, 2, 5.0, 1.0), ('AR', 12, 2, 1, 5.0, 1.0),"
+    "  ('AR', 13, 1, 2, 1e20, 0);");
 
 QString crlf(const QStringList &lines)
 {
@@ -139,6 +140,10 @@ private slots:
     void discrepancy_data();
     void discrepancy();
     void discrepancyKeepsTheTypeOfcAllocs();
+    void batchedDiscrepancy();
+    void batchedDiscrepancyErrors_data();
+    void batchedDiscrepancyErrors();
+    void latencyDelaysEveryReply();
     void rpcIsRefused();
     void attentionLeavesTheConnectionUsable_data();
     void attentionLeavesTheConnectionUsable();
@@ -331,6 +336,7 @@ void TestTdsServer::serverOptions_data()
     QTest::newRow("none") << QStringList{} << true;
     QTest::newRow("everything")
         << QStringList{QStringLiteral("--port"), QStringLiteral("1433"),
+                       QStringLiteral("--latency"), QStringLiteral("20"),
                        QStringLiteral("--login"), QStringLiteral("sa:pw:demo"),
                        QStringLiteral("--login"), QStringLiteral("ro:pw"),
                        QStringLiteral("--database"), QStringLiteral("demo:/tmp/demo.sql"),
@@ -343,6 +349,9 @@ void TestTdsServer::serverOptions_data()
                                                            QStringLiteral("sa")}
                                             << false;
     QTest::newRow("value missing") << QStringList{QStringLiteral("--database")} << false;
+    QTest::newRow("latency not a number") << QStringList{QStringLiteral("--latency"),
+                                                         QStringLiteral("20ms")}
+                                          << false;
     QTest::newRow("unknown option") << QStringList{QStringLiteral("--verbose"),
                                                    QStringLiteral("1")}
                                     << false;
@@ -358,6 +367,7 @@ void TestTdsServer::serverOptions()
     QCOMPARE(error.isEmpty(), valid);
     if (options && arguments.size() > 2) {
         QCOMPARE(options->port, 1433);
+        QCOMPARE(options->latencyMs, 20);
         QCOMPARE(options->logins.size(), 2);
         QCOMPARE(options->logins[0].defaultDatabase, QStringLiteral("demo"));
         QCOMPARE(options->logins[1].defaultDatabase, QString());
@@ -704,6 +714,89 @@ void TestTdsServer::discrepancyKeepsTheTypeOfcAllocs()
     QCOMPARE(probe.rows().size(), 2);
     QCOMPARE(probe.rows()[0][6].toDouble(), 2.5);
     QVERIFY(probe.rows()[1][6].isNull());
+}
+
+void TestTdsServer::batchedDiscrepancy()
+{
+    OdbcProbe probe;
+    QVERIFY2(connect(probe, QStringLiteral("tester"), QStringLiteral("secret"),
+                     QStringLiteral("alloc")),
+             qPrintable(probe.error()));
+    const QStringList keys{QStringLiteral("10"), QStringLiteral("-5"), QStringLiteral("11"),
+                           QStringLiteral("12"), QStringLiteral("10")};
+    QList<QList<QVariantList>> single;
+    for (const QString &key : keys) {
+        QVERIFY2(probe.exec(DiscrepancyOracle::batch(key, QStringLiteral("'AR'"))),
+                 qPrintable(probe.error()));
+        single.append(probe.rows());
+    }
+    QVERIFY2(probe.exec(DiscrepancyOracle::batched(keys, QStringLiteral("'AR'"))),
+             qPrintable(probe.error()));
+    QCOMPARE(probe.results(), single);
+    QCOMPARE(probe.results()[0].size(), 4);
+    QCOMPARE(probe.results()[2].size(), 2);
+    QCOMPARE(probe.columns().size(), 7);
+}
+
+void TestTdsServer::batchedDiscrepancyErrors_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<int>("resultsBefore");
+    const QStringList keys{QStringLiteral("10"), QStringLiteral("12")};
+    QString changed = DiscrepancyOracle::batched(keys, QStringLiteral("'AR'"));
+    changed.replace(changed.lastIndexOf(QStringLiteral("GROUP BY CTE_allocs.iToRecID")), 28,
+                    QStringLiteral("GROUP BY CTE_allocs.iFromRecID"));
+    QTest::newRow("a template line changed in the last account") << changed << 102 << 0;
+    QString cut = DiscrepancyOracle::batched(keys, QStringLiteral("'AR'"));
+    cut.chop(cut.size() - cut.lastIndexOf(QStringLiteral("\r\nWHERE")));
+    QTest::newRow("the last account's statement cut short") << cut << 102 << 0;
+    QTest::newRow("a key out of the range of INT")
+        << DiscrepancyOracle::batched({QStringLiteral("10"), QStringLiteral("2147483648")},
+                                 QStringLiteral("'AR'"))
+        << 8115 << 0;
+    QTest::newRow("a key that is no number")
+        << DiscrepancyOracle::batched({QStringLiteral("10"), QStringLiteral("1 OR 1=1")},
+                                 QStringLiteral("'AR'"))
+        << 102 << 0;
+    QTest::newRow("an overflow in the second account's statement")
+        << DiscrepancyOracle::batched({QStringLiteral("10"), QStringLiteral("13"),
+                                  QStringLiteral("12")},
+                                 QStringLiteral("'AR'"))
+        << 8115 << 1;
+}
+
+void TestTdsServer::batchedDiscrepancyErrors()
+{
+    QFETCH(QString, sql);
+    QFETCH(int, number);
+    QFETCH(int, resultsBefore);
+    OdbcProbe probe;
+    QVERIFY2(connect(probe, QStringLiteral("tester"), QStringLiteral("secret"),
+                     QStringLiteral("alloc")),
+             qPrintable(probe.error()));
+    QVERIFY(!probe.exec(sql));
+    QVERIFY2(probe.nativeErrors().contains(number), qPrintable(probe.error()));
+    QCOMPARE(probe.results().size(), resultsBefore);
+    QVERIFY2(probe.exec(DiscrepancyOracle::batch(QStringLiteral("12"), QStringLiteral("'AR'"))),
+             qPrintable(probe.error()));
+}
+
+// A lower bound only: the time a reply takes on a busy machine has no upper one.
+void TestTdsServer::latencyDelaysEveryReply()
+{
+    tds::Faults faults;
+    faults.latencyMs = 300;
+    m_server.setFaults(faults);
+    QElapsedTimer timer;
+    timer.start();
+    OdbcProbe probe;
+    QVERIFY2(connect(probe), qPrintable(probe.error()));
+    QVERIFY2(timer.elapsed() >= 2 * faults.latencyMs, "pre-login and login both wait");
+    timer.restart();
+    QVERIFY2(probe.exec(accountListSql(0)), qPrintable(probe.error()));
+    QVERIFY(timer.elapsed() >= faults.latencyMs);
+    QCOMPARE(probe.rows().size(), 3);
 }
 
 void TestTdsServer::rpcIsRefused()
