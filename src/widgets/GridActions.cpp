@@ -1,0 +1,89 @@
+#include "widgets/GridActions.h"
+
+#include "widgets/ErrorBoxes.h"
+#include "widgets/GridText.h"
+#include "widgets/WaitCursor.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
+#include <QMimeData>
+#include <QTableView>
+
+GridActions *GridActions::attach(QTableView *view, std::function<QString()> suggestedFileName)
+{
+    return new GridActions(view, std::move(suggestedFileName));
+}
+
+GridActions::GridActions(QTableView *view, std::function<QString()> suggestedFileName)
+    : QObject(view)
+    , m_view(view)
+    , m_suggestedFileName(std::move(suggestedFileName))
+    , m_folder(QDir::homePath())
+{
+    addAction(tr("Copy"), "actCopy", &GridActions::copy)->setShortcut(QKeySequence::Copy);
+    addAction(tr("Copy with titles"), "actCopyWithTitles", &GridActions::copyWithTitles);
+    QAction *selectAll = addAction(tr("Select all"), "actSelectAll", nullptr);
+    selectAll->setShortcut(QKeySequence::SelectAll);
+    connect(selectAll, &QAction::triggered, view, &QTableView::selectAll);
+    addAction(tr("Export CSV…"), "actExportCsv", &GridActions::exportCsv);
+    view->setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+QAction *GridActions::addAction(const QString &text, const char *name,
+                                void (GridActions::*slot)())
+{
+    auto *action = new QAction(text, m_view);
+    action->setObjectName(QLatin1String(name));
+    // Shortcuts work while the grid has the focus, whatever else the window holds.
+    action->setShortcutContext(Qt::WidgetShortcut);
+    if (slot)
+        connect(action, &QAction::triggered, this, slot);
+    m_view->addAction(action);
+    return action;
+}
+
+void GridActions::copy()
+{
+    copySelection(false);
+}
+
+void GridActions::copyWithTitles()
+{
+    copySelection(true);
+}
+
+void GridActions::copySelection(bool withTitles)
+{
+    const QModelIndexList selected = m_view->selectionModel()->selectedIndexes();
+    if (selected.isEmpty())
+        return;
+    const GridText::Block block = GridText::selection(*m_view->model(), selected);
+    auto *mime = new QMimeData;
+    mime->setText(GridText::tabSeparated(block, withTitles));
+    mime->setHtml(GridText::htmlTable(block, withTitles));
+    QApplication::clipboard()->setMimeData(mime);
+}
+
+void GridActions::exportCsv()
+{
+    QFileDialog dialog(m_view->window(), tr("Export CSV"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters({tr("CSV files (*.csv)"), tr("All files (*)")});
+    dialog.setDefaultSuffix(QStringLiteral("csv"));
+    dialog.setDirectory(m_folder);
+    dialog.selectFile(m_suggestedFileName());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString path = dialog.selectedFiles().constFirst();
+    m_folder = QFileInfo(path).absolutePath();
+    try {
+        const WaitCursor wait;
+        GridText::writeFile(path, GridText::csv(GridText::wholeModel(*m_view->model())));
+    } catch (const std::exception &error) {
+        ErrorBoxes::showError(m_view->window(), tr("The CSV file was not written."),
+                              ErrorBoxes::messageOf(error));
+    }
+}

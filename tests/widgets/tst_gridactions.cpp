@@ -1,0 +1,198 @@
+// A grid with its copy and export actions, driven as a person does: keys, the
+// context menu's actions, the save dialog. The clipboard and the written file
+// are read back.
+
+#include "support/ModalWatcher.h"
+#include "support/StrictCsv.h"
+#include "widgets/GridActions.h"
+#include "widgets/GridText.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QMimeData>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace TestSupport;
+
+namespace {
+
+QStringList actionNames(const QWidget &widget)
+{
+    QStringList names;
+    for (const QAction *action : widget.actions())
+        names.append(action->text());
+    return names;
+}
+
+} // namespace
+
+class TestGridActions : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void contextMenu();
+    void ctrlCCopiesTheSelection_data();
+    void ctrlCCopiesTheSelection();
+    void copyWithTitles();
+    void nothingSelectedCopiesNothing();
+    void exportWritesTheWholeGrid();
+    void failedExportSaysWhy();
+
+private:
+    QStandardItemModel *m_model = nullptr;
+    QTableView *m_view = nullptr;
+    QTemporaryDir m_folder;
+
+    QAction *action(const char *name) const;
+    // Runs "Export CSV…" and answers the save dialog with path; gives the name the
+    // dialog proposed.
+    QString exportTo(const QString &path, ModalWatcher &watcher);
+};
+
+void TestGridActions::init()
+{
+    m_model = new QStandardItemModel(3, 3);
+    m_model->setHorizontalHeaderLabels({"Trandifference", "iFromRecID", "cAllocs"});
+    const QList<QStringList> rows{{"-98753.09", "17", "I=1, \"A\""},
+                                  {"0.10", "", "one\ntwo"},
+                                  {"123456789012345678.12", "-3", "Müller & Söhne"}};
+    for (int row = 0; row < rows.size(); ++row) {
+        for (int column = 0; column < 3; ++column)
+            m_model->setItem(row, column, new QStandardItem(rows[row][column]));
+    }
+    m_view = new QTableView;
+    m_view->setModel(m_model);
+    GridActions::attach(m_view, [] { return QStringLiteral("AR-C0001-unbalanced.csv"); });
+    m_view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_view));
+    m_view->setFocus();
+    QApplication::clipboard()->clear();
+}
+
+void TestGridActions::cleanup()
+{
+    delete m_view;
+    delete m_model;
+}
+
+QAction *TestGridActions::action(const char *name) const
+{
+    return m_view->findChild<QAction *>(QLatin1String(name));
+}
+
+void TestGridActions::contextMenu()
+{
+    QCOMPARE(m_view->contextMenuPolicy(), Qt::ActionsContextMenu);
+    QCOMPARE(actionNames(*m_view),
+             QStringList({"Copy", "Copy with titles", "Select all", "Export CSV…"}));
+    QCOMPARE(action("actCopy")->shortcut(), QKeySequence(QKeySequence::Copy));
+    QCOMPARE(action("actSelectAll")->shortcut(), QKeySequence(QKeySequence::SelectAll));
+}
+
+void TestGridActions::ctrlCCopiesTheSelection_data()
+{
+    QTest::addColumn<QRect>("cells");   // x column, y row; empty: Ctrl+A
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("range") << QRect(0, 1, 2, 2) << "0.10\t\n123456789012345678.12\t-3";
+    QTest::newRow("whole row")
+        << QRect(0, 0, 3, 1) << "-98753.09\t17\tI=1, \"A\"";
+    QTest::newRow("everything after Ctrl+A")
+        << QRect() << "-98753.09\t17\tI=1, \"A\"\n0.10\t\t\"one\ntwo\"\n"
+                      "123456789012345678.12\t-3\tMüller & Söhne";
+}
+
+void TestGridActions::ctrlCCopiesTheSelection()
+{
+    QFETCH(QRect, cells);
+    QFETCH(QString, text);
+    if (cells.isEmpty()) {
+        QTest::keyClick(m_view, Qt::Key_A, Qt::ControlModifier);
+    } else {
+        m_view->selectionModel()->select(
+            QItemSelection(m_model->index(cells.top(), cells.left()),
+                           m_model->index(cells.bottom(), cells.right())),
+            QItemSelectionModel::ClearAndSelect);
+    }
+    QTest::keyClick(m_view, Qt::Key_C, Qt::ControlModifier);
+
+    const QMimeData *copied = QApplication::clipboard()->mimeData();
+    QVERIFY(copied);
+    QCOMPARE(copied->text(), text);
+    QVERIFY(copied->hasHtml());
+    QVERIFY(copied->html().startsWith(QStringLiteral("<table><tr><td>")));
+}
+
+void TestGridActions::copyWithTitles()
+{
+    m_view->selectionModel()->select(
+        QItemSelection(m_model->index(0, 0), m_model->index(1, 0)),
+        QItemSelectionModel::ClearAndSelect);
+    action("actCopyWithTitles")->trigger();
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Trandifference\n-98753.09\n0.10"));
+    QVERIFY(QApplication::clipboard()->mimeData()->html().contains(
+        QStringLiteral("<th>Trandifference</th>")));
+}
+
+void TestGridActions::nothingSelectedCopiesNothing()
+{
+    QApplication::clipboard()->setText(QStringLiteral("kept"));
+    m_view->clearSelection();
+    QTest::keyClick(m_view, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("kept"));
+}
+
+QString TestGridActions::exportTo(const QString &path, ModalWatcher &watcher)
+{
+    auto proposed = std::make_shared<QString>();
+    watcher.onNext<QFileDialog>([proposed, path](QFileDialog *dialog) {
+        *proposed = QFileInfo(dialog->selectedFiles().value(0)).fileName();
+        dialog->selectFile(path);
+        static_cast<QDialog *>(dialog)->accept();   // as the Save button does
+    });
+    action("actExportCsv")->trigger();
+    return *proposed;
+}
+
+void TestGridActions::exportWritesTheWholeGrid()
+{
+    m_view->selectionModel()->select(m_model->index(0, 0), QItemSelectionModel::ClearAndSelect);
+    ModalWatcher watcher;
+    const QString path = m_folder.filePath(QStringLiteral("chosen.csv"));
+    QCOMPARE(exportTo(path, watcher), QStringLiteral("AR-C0001-unbalanced.csv"));
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QCOMPARE(bytes, GridText::csv(GridText::wholeModel(*m_model)));
+    const StrictCsv parsed = StrictCsv::parse(bytes.mid(3));
+    QVERIFY2(parsed.error.isEmpty(), qPrintable(parsed.error));
+    QCOMPARE(parsed.records.size(), 4);
+    QCOMPARE(parsed.records.at(3).at(0), QStringLiteral("123456789012345678.12"));
+    QCOMPARE(parsed.records.at(2).at(2), QStringLiteral("one\ntwo"));
+}
+
+void TestGridActions::failedExportSaysWhy()
+{
+    ModalWatcher watcher;
+    const QString path = m_folder.filePath(QStringLiteral("gone/out.csv"));
+    const auto box = watcher.closeNextMessageBox();
+    exportTo(path, watcher);
+    QVERIFY(box->seen);
+    QCOMPARE(box->icon, QMessageBox::Critical);
+    QVERIFY2(box->text.startsWith(QStringLiteral("The CSV file was not written.")),
+             qPrintable(box->text));
+    QVERIFY2(box->text.contains(QDir::toNativeSeparators(path)), qPrintable(box->text));
+    QVERIFY(!QFileInfo::exists(path));
+}
+
+QTEST_MAIN(TestGridActions)
+#include "tst_gridactions.moc"
