@@ -5,7 +5,7 @@
 #include "data/OdbcDiagnostics.h"
 #include "data/OdbcHandle.h"
 
-#include <sqlext.h>
+#include "data/OdbcApi.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 #include <QList>
 #include <QString>
 
-#include <sql.h>
+#include "data/OdbcApi.h"
 
 class Cancellation;
 

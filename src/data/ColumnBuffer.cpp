@@ -4,7 +4,7 @@
 #include "data/OdbcDiagnostics.h"
 #include "data/ValueText.h"
 
-#include <sqlext.h>
+#include "data/OdbcApi.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 #include "data/ColumnValues.h"
 #include "data/Query.h"
 
-#include <sql.h>
+#include "data/OdbcApi.h"
 
 #include <vector>
 

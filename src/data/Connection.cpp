@@ -8,7 +8,7 @@
 #include "data/OdbcTranslation.h"
 #include "data/ServerAddress.h"
 
-#include <sqlext.h>
+#include "data/OdbcApi.h"
 
 #include <limits>
 

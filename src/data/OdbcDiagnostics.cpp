@@ -1,6 +1,6 @@
 #include "data/OdbcDiagnostics.h"
 
-#include <sqlext.h>
+#include "data/OdbcApi.h"
 
 #include <QRegularExpression>
 #include <QStringList>

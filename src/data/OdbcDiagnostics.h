@@ -6,7 +6,7 @@
 #include <QList>
 #include <QString>
 
-#include <sql.h>
+#include "data/OdbcApi.h"
 
 // One diagnostic record of an ODBC handle, as the driver reported it.
 struct DiagnosticRecord

@@ -3,7 +3,7 @@
 #include "data/OdbcDiagnostics.h"
 #include "data/OdbcHandle.h"
 
-#include <sqlext.h>
+#include "data/OdbcApi.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include <sql.h>
+#include "data/OdbcApi.h"
 
 // The process's one ODBC environment (ODBC 3 behaviour), created on first use by
 // whichever thread comes first; the driver manager serialises calls on it, so

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <sql.h>
+#include "data/OdbcApi.h"
 
 // Owns one ODBC handle (environment, connection or statement) and frees it.
 // Move-only; a default-constructed handle owns nothing.
