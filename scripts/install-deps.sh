@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs exactly the Debian 12 packages the project builds, runs and tests with.
+# Installs exactly the Debian 12 packages the project builds, runs and tests with,
+# and any further ones named as arguments (the package checkers of package.sh).
 # Idempotent: packages already present are left alone and nothing is downloaded.
 set -euo pipefail
 
@@ -11,6 +12,7 @@ packages=(
     libsqlite3-dev                    # the TDS test server's data
     clang libclang-rt-14-dev          # fuzz targets (libFuzzer) and sanitizers
     xvfb xauth                        # the demo run without a display
+    "$@"
 )
 
 missing=()

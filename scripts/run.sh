@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 scripts/build.sh AllocationChecker tdsserver
 
 server=build/default/tests/tdsserver/tdsserver
-program=build/default/src/AllocationChecker
+program=build/default/src/allocation-checker
 user=demo
 password=demo
 database=DemoAccounts
