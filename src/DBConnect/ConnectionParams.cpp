@@ -37,8 +37,9 @@ QStringList buildParams(const MssqlPageInputs &inputs, const QString &applicatio
     return params;
 }
 
-// The key tests upper-case the start of the line the way the original's
-// UpperCase does: ASCII letters only.
+// Whether the line starts with upperPrefix, its ASCII letters compared without
+// regard to case. Only ASCII letters are folded: full Unicode upper-casing would
+// let "ı" or "ſ" stand in for a key's "I" or "S".
 bool startsWithUpper(const QString &line, QLatin1StringView upperPrefix)
 {
     if (line.size() < upperPrefix.size())
@@ -121,15 +122,13 @@ ReadBackResult ReadConnectionParams(QStringList &connectionParams,
     ReadBackResult result;
     result.inputs = current;
 
-    // 1. The mend of issue 2 item 6: brace- and quote-aware, exact values.
+    // Read as the connection reads it, so braced and quoted values come back
+    // exactly as they were typed.
     if (connectionParams.isEmpty())
         connectionParams = ConnectionString::accept(connectionString);
-    // 2.
     result.inputs.windowsAuthentication = false;
-    // 3.
     if (connectionParams.isEmpty())
-        return result;
-    // 4.
+        return result;   // nothing to show, not even the fixed database
     result.memoText = connectionParams.join(u'\n');
     MssqlPageInputs &page = result.inputs;
     for (const QString &line : connectionParams) {
@@ -164,7 +163,6 @@ ReadBackResult ReadConnectionParams(QStringList &connectionParams,
             page.database = line.mid(9);
         }
     }
-    // 5.
     if (!fixedDatabase.isEmpty()) {
         page.database = fixedDatabase;
         result.databaseFixed = true;

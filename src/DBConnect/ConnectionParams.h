@@ -39,8 +39,9 @@ struct ReadBackResult
 
 // Reads a connection string back into the page.
 // connectionParams is the dialog connection's list: when empty it is filled from
-// connectionString with ConnectionString::accept (the mend of issue 2 item 6:
-// braced and quoted values come back exactly). current holds the page as it is
+// connectionString with ConnectionString::accept (braced and quoted values
+// come back exactly). Lines are read in order, a later one overriding an earlier
+// one; only the server value loses its braces. current holds the page as it is
 // (fields not mentioned keep their values; the port keeps its value when the
 // string's port does not convert). "Windows Authentication" always starts clear.
 [[nodiscard]] ReadBackResult ReadConnectionParams(QStringList &connectionParams,

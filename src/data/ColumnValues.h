@@ -13,7 +13,7 @@
 class ColumnValues
 {
 public:
-    explicit ColumnValues(ColumnType type = ColumnType::Other);
+    explicit ColumnValues(ColumnType type);
 
     void appendNull();
     void appendInteger(qlonglong value);

@@ -53,6 +53,19 @@ QString addressText(const ServerAddress &address)
     return QStringLiteral(" (%1, port %2)").arg(address.host, port);
 }
 
+// "[FreeTDS][SQL Server]Login failed" -> "Login failed".
+QString withoutDriverPrefix(const QString &message)
+{
+    qsizetype start = 0;
+    while (start < message.size() && message.at(start) == u'[') {
+        const qsizetype close = message.indexOf(u']', start);
+        if (close < 0)
+            break;
+        start = close + 1;
+    }
+    return message.mid(start).trimmed();
+}
+
 } // namespace
 
 namespace OdbcDiagnostics {
@@ -78,18 +91,6 @@ QList<DiagnosticRecord> read(SQLSMALLINT handleType, SQLHANDLE handle)
         records.append({fromWide(state, 5), int(native), fromWide(text.data(), used)});
     }
     return records;
-}
-
-QString withoutDriverPrefix(const QString &message)
-{
-    qsizetype start = 0;
-    while (start < message.size() && message.at(start) == u'[') {
-        const qsizetype close = message.indexOf(u']', start);
-        if (close < 0)
-            break;
-        start = close + 1;
-    }
-    return message.mid(start).trimmed();
 }
 
 DatabaseError toError(const QList<DiagnosticRecord> &records, const QString &fallback)

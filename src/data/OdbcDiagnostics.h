@@ -21,9 +21,6 @@ namespace OdbcDiagnostics {
 
 [[nodiscard]] QList<DiagnosticRecord> read(SQLSMALLINT handleType, SQLHANDLE handle);
 
-// "[FreeTDS][SQL Server]Login failed" -> "Login failed".
-[[nodiscard]] QString withoutDriverPrefix(const QString &message);
-
 // The records' messages without prefixes and duplicates, the generic "Unable to
 // connect to data source" dropped when a specific message exists, the most
 // telling record first; its SQLSTATE and native number go with the error.

@@ -19,7 +19,6 @@ public:
     static OdbcHandle allocate(SQLSMALLINT type, SQLHANDLE parent);
 
     [[nodiscard]] SQLHANDLE get() const { return m_handle; }
-    [[nodiscard]] SQLSMALLINT type() const { return m_type; }
     [[nodiscard]] bool isNull() const { return m_handle == SQL_NULL_HANDLE; }
     void reset();
 

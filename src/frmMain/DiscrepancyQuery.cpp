@@ -85,16 +85,18 @@ QString accountLine(const QString &key)
     return QStringLiteral("DECLARE @Dclink INT = ") + key;
 }
 
-QString moduleLine(const QString &module)
-{
-    return QStringLiteral(", @MODULE CHAR(2) = ") + quotedString(module);
-}
-
-QString quotedString(const QString &text)
+// Text as an SQL string literal: enclosed in single quotes, inner ones doubled.
+static QString quotedString(const QString &text)
 {
     QString quoted = text;
     quoted.replace(u'\'', QStringLiteral("''"));
     return u'\'' + quoted + u'\'';
+}
+
+// Line 2 for a module: ", @MODULE CHAR(2) = 'AR'".
+static QString moduleLine(const QString &module)
+{
+    return QStringLiteral(", @MODULE CHAR(2) = ") + quotedString(module);
 }
 
 static QString currentAccountKey(const Query &lookup)

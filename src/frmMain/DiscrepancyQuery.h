@@ -19,13 +19,6 @@ void loadTemplate(Query &q);
 // DatabaseError unless the text is an integer in the range of INT.
 [[nodiscard]] QString accountLine(const QString &key);
 
-// Line 2 for a module: the text as an SQL string literal, quotes doubled
-// (", @MODULE CHAR(2) = 'AR'").
-[[nodiscard]] QString moduleLine(const QString &module);
-
-// Text as an SQL string literal: enclosed in single quotes, inner ones doubled.
-[[nodiscard]] QString quotedString(const QString &text);
-
 // "GO": closes q, puts the current account's dclink of lookup and the module
 // into lines 1 and 2 of q, and opens q. Throws DatabaseError when there is no
 // current account or its key is not an integer, and whatever opening q throws.

@@ -54,11 +54,10 @@ TformMain::TformMain(QWidget *parent)
     connectHandlers();
 }
 
-// The queries run on con: they go before it does.
+// The queries hold a reference to con, a member that is gone before QObject
+// deletes the children: they go first. The rest goes with the window.
 TformMain::~TformMain()
 {
-    delete m_accounts;
-    delete ds;
     delete q;
     delete qLookup;
 }

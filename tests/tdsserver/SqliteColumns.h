@@ -26,7 +26,7 @@ struct sqlite3_stmt;
 namespace tds::sqlitecolumns {
 
 [[nodiscard]] Column fromDeclaredType(const QString &name, const QString &declared,
-                                      bool notNull = false);
+                                      bool notNull);
 
 // The columns of a table, in table order; empty when there is no such table.
 [[nodiscard]] std::optional<QList<Column>> ofTable(sqlite3 *db, const QString &table);
