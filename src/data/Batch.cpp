@@ -28,7 +28,7 @@ void fail(SQLHSTMT stmt, Errors &errors)
 }
 
 void fetchBlocks(SQLHSTMT stmt, std::vector<ColumnBuffer> &buffers, BatchResult &result,
-                 Errors &errors)
+                 BlockPool &pool, Errors &errors)
 {
     SQLLEN rowBytes = 0;
     for (const ColumnBuffer &buffer : buffers)
@@ -56,14 +56,14 @@ void fetchBlocks(SQLHSTMT stmt, std::vector<ColumnBuffer> &buffers, BatchResult 
             fail(stmt, errors);
             break;
         }
-        for (SQLULEN row = 0; row < fetched; ++row) {
-            if (status[row] == SQL_ROW_ERROR) {
-                fail(stmt, errors);
-                break;
-            }
-            for (size_t i = 0; i < buffers.size(); ++i)
-                buffers[i].appendBound(row, result.values[qsizetype(i)]);
+        const auto statusEnd = status.cbegin() + std::ptrdiff_t(fetched);
+        if (std::find(status.cbegin(), statusEnd, SQL_ROW_ERROR) != statusEnd) {
+            fail(stmt, errors);
+            break;
         }
+        // Column by column: each column's values land in its own blocks.
+        for (size_t i = 0; i < buffers.size(); ++i)
+            buffers[i].appendBound(fetched, result.values[i], pool);
     }
     // The buffers and counters die with this function: the driver must forget them.
     SQLFreeStmt(stmt, SQL_UNBIND);
@@ -73,7 +73,7 @@ void fetchBlocks(SQLHSTMT stmt, std::vector<ColumnBuffer> &buffers, BatchResult 
 }
 
 void fetchRows(SQLHSTMT stmt, const std::vector<ColumnBuffer> &buffers, BatchResult &result,
-               Errors &errors)
+               BlockPool &pool, Errors &errors)
 {
     for (;;) {
         const SQLRETURN rc = SQLFetch(stmt);
@@ -84,32 +84,34 @@ void fetchRows(SQLHSTMT stmt, const std::vector<ColumnBuffer> &buffers, BatchRes
             break;
         }
         for (size_t i = 0; i < buffers.size(); ++i)
-            buffers[i].appendData(stmt, result.values[qsizetype(i)]);
+            buffers[i].appendData(stmt, result.values[i], pool);
     }
 }
 
-void fetchResult(SQLHSTMT stmt, SQLSMALLINT columnCount, BatchResult &result, Errors &errors)
+void fetchResult(SQLHSTMT stmt, SQLSMALLINT columnCount, BatchResult &result,
+                 BlockPool &pool, Errors &errors)
 {
     std::vector<ColumnBuffer> buffers;
     buffers.reserve(size_t(columnCount));
     for (SQLSMALLINT i = 1; i <= columnCount; ++i) {
         buffers.emplace_back(stmt, SQLUSMALLINT(i));
         result.columns.append(buffers.back().column());
-        result.values.append(ColumnValues(buffers.back().column().type));
+        result.values.emplace_back(buffers.back().column().type);
     }
     const bool bindAll = std::none_of(buffers.cbegin(), buffers.cend(),
                                       [](const ColumnBuffer &b) { return b.needsGetData(); });
     if (bindAll)
-        fetchBlocks(stmt, buffers, result, errors);
+        fetchBlocks(stmt, buffers, result, pool, errors);
     else
-        fetchRows(stmt, buffers, result, errors);
+        fetchRows(stmt, buffers, result, pool, errors);
 }
 
 } // namespace
 
 namespace Batch {
 
-BatchResult run(SQLHDBC dbc, const QString &sql, Cancellation *cancellation, bool *answered)
+BatchResult run(SQLHDBC dbc, const QString &sql, BlockPool &pool, Cancellation *cancellation,
+                bool *answered)
 {
     BatchResult result;
     Errors errors;
@@ -134,7 +136,7 @@ BatchResult run(SQLHDBC dbc, const QString &sql, Cancellation *cancellation, boo
                 SQLNumResultCols(stmt.get(), &columnCount);
                 if (columnCount > 0) {
                     haveResult = true;
-                    fetchResult(stmt.get(), columnCount, result, errors);
+                    fetchResult(stmt.get(), columnCount, result, pool, errors);
                 }
             }
             rc = SQLMoreResults(stmt.get());

@@ -107,40 +107,44 @@ SQLRETURN ColumnBuffer::bind(SQLHSTMT stmt, SQLULEN rows)
                       m_indicators.data());
 }
 
-void ColumnBuffer::appendBound(SQLULEN row, ColumnValues &values) const
+void ColumnBuffer::appendBound(SQLULEN rows, ColumnValues &values, BlockPool &pool) const
 {
-    const SQLLEN length = m_indicators[row];
-    if (length == SQL_NULL_DATA) {
-        values.appendNull();
-        return;
-    }
     const SQLLEN terminator = m_cType == SQL_C_WCHAR ? SQLLEN(sizeof(SQLWCHAR))
                               : m_cType == SQL_C_CHAR ? 1 : 0;
-    if (length == SQL_NO_TOTAL || length > m_elementBytes - terminator) {
-        throw DatabaseError(
-            QStringLiteral("The value in column '%1' is longer than the server announced")
-                .arg(m_column.name));
+    const char *data = m_data.data();
+    for (SQLULEN row = 0; row < rows; ++row, data += m_elementBytes) {
+        const SQLLEN length = m_indicators[row];
+        if (length == SQL_NULL_DATA) {
+            values.appendNull(pool);
+            continue;
+        }
+        if (length == SQL_NO_TOTAL || length > m_elementBytes - terminator) {
+            throw DatabaseError(
+                QStringLiteral("The value in column '%1' is longer than the server announced")
+                    .arg(m_column.name));
+        }
+        appendBytes(data, length, values, pool);
     }
-    appendBytes(m_data.data() + size_t(m_elementBytes) * row, length, values);
 }
 
-void ColumnBuffer::appendBytes(const char *data, SQLLEN length, ColumnValues &values) const
+void ColumnBuffer::appendBytes(const char *data, SQLLEN length, ColumnValues &values,
+                               BlockPool &pool) const
 {
     switch (m_column.type) {
     case ColumnType::Integer: {
         SQLBIGINT value = 0;
         std::memcpy(&value, data, sizeof value);
-        values.appendInteger(value);
+        values.appendInteger(value, pool);
         return;
     }
     case ColumnType::Float: {
         double value = 0;
         std::memcpy(&value, data, sizeof value);
-        values.appendFloat(value);
+        values.appendFloat(value, pool);
         return;
     }
     case ColumnType::Decimal:
-        values.appendText(ValueText::decimal(QByteArrayView(data, length)));
+        values.appendText(ValueText::decimal(QByteArrayView(data, length)), pool);
         return;
     case ColumnType::Text:
     case ColumnType::Other:
@@ -148,13 +152,14 @@ void ColumnBuffer::appendBytes(const char *data, SQLLEN length, ColumnValues &va
     }
     // Raw code units: no byte-order-mark handling, surrogate halves kept as sent.
     values.appendText(QStringView(reinterpret_cast<const char16_t *>(data),
-                                  qsizetype(length / SQLLEN(sizeof(SQLWCHAR)))));
+                                  qsizetype(length / SQLLEN(sizeof(SQLWCHAR)))),
+                      pool);
 }
 
-void ColumnBuffer::appendData(SQLHSTMT stmt, ColumnValues &values) const
+void ColumnBuffer::appendData(SQLHSTMT stmt, ColumnValues &values, BlockPool &pool) const
 {
     if (m_cType == SQL_C_WCHAR) {
-        appendWideData(stmt, values);
+        appendWideData(stmt, values, pool);
         return;
     }
     char data[80] = {};
@@ -162,12 +167,14 @@ void ColumnBuffer::appendData(SQLHSTMT stmt, ColumnValues &values) const
     if (!SQL_SUCCEEDED(SQLGetData(stmt, m_number, m_cType, data, sizeof data, &length)))
         throwStatementError(stmt);
     if (length == SQL_NULL_DATA)
-        values.appendNull();
+        values.appendNull(pool);
     else
-        appendBytes(data, m_cType == SQL_C_CHAR ? SQLLEN(std::strlen(data)) : length, values);
+        appendBytes(data, m_cType == SQL_C_CHAR ? SQLLEN(std::strlen(data)) : length, values,
+                    pool);
 }
 
-void ColumnBuffer::appendWideData(SQLHSTMT stmt, ColumnValues &values) const
+void ColumnBuffer::appendWideData(SQLHSTMT stmt, ColumnValues &values,
+                                  BlockPool &pool) const
 {
     QString text;
     std::vector<SQLWCHAR> chunk(getDataChunkChars + 1);
@@ -181,7 +188,7 @@ void ColumnBuffer::appendWideData(SQLHSTMT stmt, ColumnValues &values) const
         if (!SQL_SUCCEEDED(rc))
             throwStatementError(stmt);
         if (length == SQL_NULL_DATA) {
-            values.appendNull();
+            values.appendNull(pool);
             return;
         }
         const bool partial =
@@ -192,5 +199,5 @@ void ColumnBuffer::appendWideData(SQLHSTMT stmt, ColumnValues &values) const
         if (!partial)
             break;
     }
-    values.appendText(text);
+    values.appendText(text, pool);
 }

@@ -26,17 +26,18 @@ public:
     // Allocates room for rows values and binds it. Returns the ODBC result.
     SQLRETURN bind(SQLHSTMT stmt, SQLULEN rows);
 
-    // Appends the value of a row of the last block fetch. Throws DatabaseError
-    // when the driver had to cut it short.
-    void appendBound(SQLULEN row, ColumnValues &values) const;
+    // Appends the values of the first rows rows of the last block fetch. Throws
+    // DatabaseError when the driver had to cut one short.
+    void appendBound(SQLULEN rows, ColumnValues &values, BlockPool &pool) const;
 
     // Appends the value of the current row, read with SQLGetData. Throws
     // DatabaseError with the statement's diagnostics.
-    void appendData(SQLHSTMT stmt, ColumnValues &values) const;
+    void appendData(SQLHSTMT stmt, ColumnValues &values, BlockPool &pool) const;
 
 private:
-    void appendBytes(const char *data, SQLLEN length, ColumnValues &values) const;
-    void appendWideData(SQLHSTMT stmt, ColumnValues &values) const;
+    void appendBytes(const char *data, SQLLEN length, ColumnValues &values,
+                     BlockPool &pool) const;
+    void appendWideData(SQLHSTMT stmt, ColumnValues &values, BlockPool &pool) const;
 
     QueryColumn m_column;
     SQLUSMALLINT m_number = 0;

@@ -33,8 +33,10 @@ struct Query::Private
     QStringList sql;
     bool open = false;
     QList<QueryColumn> columns;
-    QList<ColumnValues> values;   // one per column
+    std::vector<ColumnValues> values;   // one per column
     int current = -1;
+    // The blocks of the rows last closed, for the next open to fill again.
+    BlockPool spare;
 
     std::mutex runningMutex;
     std::shared_ptr<Cancellation> running;   // of the open() under way, if any
@@ -50,7 +52,7 @@ struct Query::Private
             const auto dbc = static_cast<SQLHDBC>(connection.odbcHandle());
             bool answered = false;
             try {
-                return Batch::run(dbc, text, &cancellation, &answered);
+                return Batch::run(dbc, text, spare, &cancellation, &answered);
             } catch (const DatabaseError &error) {
                 const bool lost = OdbcDiagnostics::isConnectionDead(dbc)
                                   || (!error.cancelled()
@@ -132,11 +134,13 @@ void Query::open()
         result = d->run(sqlText(), *cancellation);
     } catch (const DatabaseError &) {
         close();
+        d->spare.clear();
         throw;
     }
     emit aboutToChange();
     d->columns = std::move(result.columns);
     d->values = std::move(result.values);
+    d->spare.clear();
     d->open = true;
     d->current = rowCount() > 0 ? 0 : -1;
     emit changed();
@@ -161,7 +165,9 @@ void Query::close()
     emit aboutToChange();
     d->open = false;
     d->columns.clear();
-    d->values = {};
+    for (ColumnValues &values : d->values)
+        values.recycle(d->spare);
+    d->values.clear();
     d->current = -1;
     emit changed();
     emit currentRowChanged(d->current);
@@ -184,14 +190,14 @@ int Query::columnIndex(const QString &name) const
 
 int Query::rowCount() const
 {
-    return d->columns.isEmpty() ? 0 : int(d->values.first().size());
+    return d->values.empty() ? 0 : int(d->values.front().size());
 }
 
 QVariant Query::value(int row, int column) const
 {
     if (row < 0 || row >= rowCount() || column < 0 || column >= d->columns.size())
         return {};
-    return d->values.at(column).value(row);
+    return d->values[std::size_t(column)].value(row);
 }
 
 int Query::currentRow() const

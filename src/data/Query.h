@@ -49,6 +49,8 @@ public:
     // sends the server an attention, and open() throws a DatabaseError whose
     // cancelled() is true. Does nothing when no open() runs.
     void cancel();
+    // Drops the rows but keeps their memory until the next open, which fills it
+    // again rather than paging in fresh memory.
     void close();
     [[nodiscard]] bool isOpen() const;
 

@@ -392,13 +392,19 @@ void TestData::hundredThousandRows()
     connection.setParams(paramsFor(m_server.port(), password, "big"));
     Query query(connection);
     setSql(query, AccountList::sqlLines(0));
-    query.open();
-    QCOMPARE(query.rowCount(), bigRows);
-    for (int i = 0; i < bigRows; ++i) {
-        if (query.value(i, 0).toLongLong() != i + 1
-            || query.value(i, 1).toString() != QStringLiteral("A%1").arg(i, 6, 10, QChar(u'0'))
-            || query.value(i, 2).toString() != QStringLiteral("Customer %1 Ωμέγα €").arg(i)) {
-            QFAIL(qPrintable(QStringLiteral("row %1 differs").arg(i)));
+    // The second open fills the memory the first one's rows left behind.
+    for (int open = 0; open < 2; ++open) {
+        query.close();
+        query.open();
+        QCOMPARE(query.rowCount(), bigRows);
+        for (int i = 0; i < bigRows; ++i) {
+            if (query.value(i, 0).toLongLong() != i + 1
+                || query.value(i, 1).toString()
+                       != QStringLiteral("A%1").arg(i, 6, 10, QChar(u'0'))
+                || query.value(i, 2).toString()
+                       != QStringLiteral("Customer %1 Ωμέγα €").arg(i)) {
+                QFAIL(qPrintable(QStringLiteral("open %1: row %2 differs").arg(open).arg(i)));
+            }
         }
     }
 }
@@ -617,13 +623,14 @@ void TestData::cancelledBeforeStartSendsNothing()
     Cancellation cancellation;
     cancellation.cancel();
     const auto dbc = static_cast<SQLHDBC>(connection.odbcHandle());
+    BlockPool pool;
     for (int run = 0; run < 2; ++run) {
-        const DatabaseError error =
-            errorOf([&] { (void)Batch::run(dbc, "select dclink from Client", &cancellation); });
+        const DatabaseError error = errorOf(
+            [&] { (void)Batch::run(dbc, "select dclink from Client", pool, &cancellation); });
         QVERIFY(error.cancelled());
     }
     QVERIFY(m_server.batches().isEmpty());
-    QCOMPARE(Batch::run(dbc, "select dclink from Client").values.first().size(), 3);
+    QCOMPARE(Batch::run(dbc, "select dclink from Client", pool).values.front().size(), 3);
 }
 
 void TestData::modelShowsQuery()
