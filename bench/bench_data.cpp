@@ -1,8 +1,11 @@
-// Opens the account list of 100,000 accounts through Query and through a bare
-// ODBC fetch (OdbcProbe: SQLExecDirectW, SQLFetch, SQLGetData of 3 columns) over
-// the same driver, and prints the medians, their ratio and the memory the layer takes.
-// The test server runs in a child process so that the memory figures are the
-// client's alone.
+// Opens the account list (100,000 and 1,000,000 accounts) through Query and
+// through a bare ODBC fetch (OdbcProbe: SQLExecDirectW, SQLFetch, SQLGetData of 3
+// columns) over the same driver. The contenders take turns, each round in another order,
+// so that a busy machine slows all of them alike; it prints minimum and median
+// of each, their ratios to the bare fetch, the page faults of an open, and the
+// client memory of the first open. The test server runs in a child process, and
+// each list is measured by a client process of its own, so that the memory
+// figures are one client's alone.
 
 #include "data/Connection.h"
 #include "data/OdbcEnvironment.h"
@@ -18,17 +21,25 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace {
 
-constexpr int accounts = 100000;
-constexpr int runs = 9;
+struct ListSize
+{
+    const char *database;
+    int accounts;
+    int rounds;
+};
+
+const ListSize lists[] = {{"acc", 100000, 11}, {"big", 1000000, 5}};
 const QString password = QStringLiteral("bench-pw");
 
 // Child: serves until the parent closes its end of the pipe.
@@ -36,8 +47,10 @@ const QString password = QStringLiteral("bench-pw");
 {
     tds::TdsServer server;
     server.addLogin("bench", password);
-    server.addDatabase("acc");
-    tds::fillClients(server.sqliteHandle("acc"), accounts);
+    for (const ListSize &list : lists) {
+        server.addDatabase(list.database);
+        tds::fillClients(server.sqliteHandle(list.database), list.accounts);
+    }
     const quint16 port = server.start();
     if (write(portPipe, &port, sizeof port) != sizeof port)
         _exit(1);
@@ -65,10 +78,139 @@ void resetPeak()
         file.write("5");
 }
 
+long minorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// One way of opening the list: what it is called, and a run that returns the rows.
+struct Contender
+{
+    const char *name;
+    std::function<long()> run;
+    std::vector<double> ms = {};
+    std::vector<double> faults = {};
+};
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+double minimum(const std::vector<double> &values)
+{
+    return *std::min_element(values.begin(), values.end());
+}
+
+bool race(std::vector<Contender> &contenders, int accounts, int rounds)
+{
+    QElapsedTimer timer;
+    for (int round = 0; round < rounds; ++round) {
+        // Round r starts with contender r: each goes first, in the middle and last.
+        for (std::size_t i = 0; i < contenders.size(); ++i) {
+            Contender &c = contenders[(std::size_t(round) + i) % contenders.size()];
+            const long faults = minorFaults();
+            timer.start();
+            const long rows = c.run();
+            c.ms.push_back(double(timer.nsecsElapsed()) / 1e6);
+            c.faults.push_back(double(minorFaults() - faults));
+            if (rows != accounts) {
+                std::fprintf(stderr, "%s returned %ld rows\n", c.name, rows);
+                return false;
+            }
+        }
+    }
+    const Contender &bare = contenders.front();
+    std::printf("  %-34s %9s %9s %11s %11s %9s\n", "", "min ms", "median ms", "min ratio",
+                "med. ratio", "faults");
+    for (const Contender &c : contenders) {
+        std::printf("  %-34s %9.1f %9.1f %11.2f %11.2f %9.0f\n", c.name, minimum(c.ms),
+                    median(c.ms), minimum(c.ms) / minimum(bare.ms),
+                    median(c.ms) / median(bare.ms), median(c.faults));
+    }
+    return true;
+}
+
+bool measure(const ListSize &list, const QStringList &params)
+{
+    QStringList listParams = params;
+    listParams.append(QStringLiteral("DATABASE=") + QLatin1String(list.database));
+    // The bare fetch connects with exactly the string the layer uses.
+    OdbcProbe bare;
+    if (!bare.connect(OdbcTranslation::toOdbcConnectionString(
+            listParams,
+            OdbcTranslation::chooseSqlServerDriver(OdbcEnvironment::driverNames())))) {
+        std::fprintf(stderr, "bare connect failed: %s\n", qPrintable(bare.error()));
+        return false;
+    }
+    Connection connection;
+    connection.setParams(listParams);
+    connection.connect();
+
+    // Memory first, on a fresh heap: peak while opening, what the rows keep, and
+    // what a closed query holds for its next open.
+    Query query(connection);
+    AccountList::load(query, 0);
+    resetPeak();
+    const long before = statusKb("VmRSS");
+    QElapsedTimer timer;
+    timer.start();
+    query.open();
+    const double firstMs = double(timer.nsecsElapsed()) / 1e6;
+    const long peak = statusKb("VmHWM");
+    const long kept = statusKb("VmRSS");
+    query.close();
+    const long closed = statusKb("VmRSS");
+    if (query.rowCount() != 0)
+        return false;
+
+    std::printf("account list, %d rows, %d rounds (first open %.1f ms)\n", list.accounts,
+                list.rounds, firstMs);
+    std::vector<Contender> contenders;
+    const QString sql = query.sqlText();
+    contenders.push_back({"bare ODBC fetch (SQLGetData)", [&bare, &sql] {
+        return long(bare.count(sql));
+    }});
+    // What the main window does: close the list, then open it again.
+    contenders.push_back({"Query::open after close", [&query] {
+        query.close();
+        query.open();
+        return long(query.rowCount());
+    }});
+    // A query that has never held rows: every block is fresh memory.
+    contenders.push_back({"Query::open of a new Query", [&connection] {
+        Query fresh(connection);
+        AccountList::load(fresh, 0);
+        fresh.open();
+        return long(fresh.rowCount());
+    }});
+    const bool ok = race(contenders, list.accounts, list.rounds);
+    std::printf("  client memory of the first open: peak %ld KiB, kept while open %ld KiB,"
+                " held after close %ld KiB (above start)\n",
+                peak - before, kept - before, closed - before);
+
+    return ok;
+}
+
+// Measures one list in a client process of its own; returns whether it went well.
+bool measureInChild(const ListSize &list, quint16 port, int argc, char **argv)
+{
+    std::fflush(stdout);
+    const pid_t client = fork();
+    if (client == 0) {
+        QCoreApplication app(argc, argv);
+        const QStringList params = {
+            "DriverID=MSSQL", QStringLiteral("SERVER=127.0.0.1,%1").arg(port),
+            "ApplicationName=bench_data", "OSAuthent=No", "User_Name=bench",
+            "Password=" + password};
+        std::exit(measure(list, params) ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(client, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 } // namespace
@@ -79,8 +221,8 @@ int main(int argc, char **argv)
     int lifePipe[2];
     if (pipe(portPipe) != 0 || pipe(lifePipe) != 0)
         return 1;
-    const pid_t child = fork();
-    if (child == 0) {
+    const pid_t server = fork();
+    if (server == 0) {
         close(portPipe[0]);
         close(lifePipe[1]);
         serve(portPipe[1], lifePipe[0]);
@@ -91,67 +233,12 @@ int main(int argc, char **argv)
     if (read(portPipe[0], &port, sizeof port) != sizeof port)
         return 1;
 
-    QCoreApplication app(argc, argv);
-    const QStringList params = {"DriverID=MSSQL", QStringLiteral("SERVER=127.0.0.1,%1").arg(port),
-                                "ApplicationName=bench_data", "OSAuthent=No",
-                                "User_Name=bench", "Password=" + password, "DATABASE=acc"};
-
-    // The bare fetch connects with exactly the string the layer uses.
-    OdbcProbe bare;
-    if (!bare.connect(OdbcTranslation::toOdbcConnectionString(
-            params, OdbcTranslation::chooseSqlServerDriver(OdbcEnvironment::driverNames())))) {
-        std::fprintf(stderr, "bare connect failed: %s\n", qPrintable(bare.error()));
-        return 1;
-    }
-
-    Connection connection;
-    connection.setParams(params);
-    connection.connect();
-    Query query(connection);
-    AccountList::load(query, 0);
-
-    // Memory first, on a fresh heap: peak while opening and what the rows keep.
-    resetPeak();
-    const long before = statusKb("VmRSS");
-    query.open();
-    const long peak = statusKb("VmHWM");
-    const long kept = statusKb("VmRSS");
-    if (query.rowCount() != accounts) {
-        std::fprintf(stderr, "layer returned %d rows\n", query.rowCount());
-        return 1;
-    }
-    query.close();
-
-    std::vector<double> bareTimes;
-    std::vector<double> layer;
-    QElapsedTimer timer;
-    for (int i = 0; i < runs; ++i) {
-        timer.start();
-        const qint64 rows = bare.count(query.sqlText());
-        bareTimes.push_back(timer.nsecsElapsed() / 1e6);
-        if (rows != accounts) {
-            std::fprintf(stderr, "bare fetch returned %lld rows: %s\n", qlonglong(rows),
-                         qPrintable(bare.error()));
-            return 1;
-        }
-        timer.start();
-        query.open();
-        layer.push_back(timer.nsecsElapsed() / 1e6);
-        query.close();
-    }
-
-    const double bareMs = median(bareTimes);
-    const double layerMs = median(layer);
-    std::printf("account list, %d rows, median of %d runs\n", accounts, runs);
-    std::printf("  bare ODBC fetch (SQLGetData): %8.1f ms\n", bareMs);
-    std::printf("  Query::open:                  %8.1f ms\n", layerMs);
-    std::printf("  ratio layer / bare:           %8.2f\n", layerMs / bareMs);
-    std::printf("memory of the first open (client process only)\n");
-    std::printf("  peak above start: %ld KiB, kept while open: %ld KiB\n", peak - before,
-                kept - before);
+    bool ok = true;
+    for (const ListSize &list : lists)
+        ok = ok && measureInChild(list, port, argc, argv);
 
     close(lifePipe[1]);
     int status = 0;
-    waitpid(child, &status, 0);
-    return 0;
+    waitpid(server, &status, 0);
+    return ok ? 0 : 1;
 }
