@@ -4,7 +4,7 @@
 
 #include <mutex>
 
-#include <sql.h>
+#include "data/OdbcApi.h"
 
 // Stops a statement that runs on another thread. cancel() may be called from any
 // thread at any time; the thread that runs a statement registers it (Statement)
