@@ -11,10 +11,12 @@ namespace tds {
 // What a statement gives: rows, or an error.
 using Answer = std::variant<ResultSet, SqlError>;
 
-[[nodiscard]] inline TdsReply replyFor(const Answer &answer)
+// An error is the failure of the statement the answer stands for (a select unless said).
+[[nodiscard]] inline TdsReply replyFor(const Answer &answer,
+                                       tokens::Command command = tokens::Select)
 {
     if (const auto *error = std::get_if<SqlError>(&answer))
-        return TdsReply{tokens::errorReply(*error), {}};
+        return TdsReply{tokens::errorReply(*error, command), {}};
     return std::get<ResultSet>(answer).reply();
 }
 

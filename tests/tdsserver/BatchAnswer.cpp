@@ -3,6 +3,7 @@
 #include "tdsserver/Database.h"
 #include "tdsserver/DiscrepancyOracle.h"
 #include "tdsserver/GenericSelect.h"
+#include "tdsserver/SetStatements.h"
 #include "tdsserver/SqlText.h"
 
 namespace tds {
@@ -66,9 +67,11 @@ TdsReply BatchAnswer::reply(const QString &sql, Database &current,
     const QStringList words = sqltext::tokens(sql);
     if (words.isEmpty()) {
         TdsReply empty;
-        tokens::appendDone(empty.tokens, tokens::DoneFinal);
+        tokens::appendDone(empty.tokens, tokens::DoneFinal, tokens::NoStatement);
         return empty;
     }
+    if (auto set = SetStatements::reply(words))
+        return *set;
     std::lock_guard lock(current.mutex());
     if (auto cached = current.cachedReply(sql))
         return *cached;
@@ -78,7 +81,7 @@ TdsReply BatchAnswer::reply(const QString &sql, Database &current,
     else if (words.first().compare(u"select", Qt::CaseInsensitive) == 0)
         reply = replyFor(GenericSelect::run(current.handle(), words));
     else
-        reply = replyFor(otherStatement(words));
+        reply = replyFor(otherStatement(words), tokens::NoStatement);
     current.cacheReply(sql, reply);
     return reply;
 }

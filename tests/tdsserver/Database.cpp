@@ -1,5 +1,7 @@
 #include "tdsserver/Database.h"
 
+#include "tdsserver/Interruption.h"
+
 #include <sqlite3.h>
 
 #include <stdexcept>
@@ -16,6 +18,10 @@ Database::Database(int id, const QString &name, DatabaseState state)
     if (sqlite3_open_v2(":memory:", &m_handle, flags, nullptr) != SQLITE_OK)
         throw std::runtime_error("cannot open an in-memory SQLite database");
     exec(QStringLiteral("PRAGMA encoding = 'UTF-16le'"));
+    // A statement stops (SQLITE_INTERRUPT) once the client of the computing thread
+    // has cancelled.
+    sqlite3_progress_handler(
+        m_handle, 1000, [](void *) { return interruption::requested() ? 1 : 0; }, nullptr);
 }
 
 Database::~Database()
@@ -56,6 +62,8 @@ std::optional<TdsReply> Database::cachedReply(const QString &sql) const
 
 void Database::cacheReply(const QString &sql, const TdsReply &reply)
 {
+    if (interruption::happened())
+        return;
     constexpr qsizetype maxReplies = 16;
     if (m_replies.size() >= maxReplies)
         m_replies.clear();

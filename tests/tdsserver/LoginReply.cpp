@@ -47,7 +47,7 @@ QByteArray accepted(const QString &database, int packetSize)
     tokens::appendInfo(out, 5703, 1, QStringLiteral("Changed language setting to us_english."));
     tokens::appendLoginAck(out);
     tokens::appendEnvChange(out, 4, QString::number(packetSize), QStringLiteral("4096"));
-    tokens::appendDone(out, tokens::DoneFinal);
+    tokens::appendDone(out, tokens::DoneFinal, tokens::NoStatement);
     return out;
 }
 
@@ -56,7 +56,7 @@ QByteArray refused(const QList<SqlError> &errors)
     QByteArray out;
     for (const SqlError &e : errors)
         tokens::appendError(out, e);
-    tokens::appendDone(out, tokens::DoneError);
+    tokens::appendDone(out, tokens::DoneError, tokens::NoStatement);
     return out;
 }
 

@@ -149,19 +149,12 @@ PacketChannel::SendResult PacketChannel::send(const TdsReply &reply, int rowLimi
         qMax<qsizetype>(1, sendChunk / m_packetSize) * (m_packetSize - headerSize);
     qsizetype sent = 0;
     while (sent < end) {
-        fill(false);
-        takeAttention();
-        if (m_peerGone)
-            return SendResult::Dropped;
-        if (m_attention) {
-            const auto cut = std::lower_bound(reply.cuts.begin(), reply.cuts.end(), sent);
-            if (cut != reply.cuts.end() && !drop) {
-                QByteArray rest = tokens.mid(sent, *cut - sent);
-                tokens::appendDone(rest, tokens::DoneAttention);
-                m_attention = false;
-                return sendPackets(rest.constData(), rest.size(), true) ? SendResult::Cancelled
-                                                                        : SendResult::Dropped;
-            }
+        if (pollAttention()) {
+            if (m_peerGone)
+                return SendResult::Dropped;
+            if (!drop)
+                return endInterrupted(reply, sent) ? SendResult::Cancelled
+                                                   : SendResult::Dropped;
         }
         const qsizetype n = qMin(step, end - sent);
         if (!sendPackets(tokens.constData() + sent, n, !drop && sent + n == end))
@@ -175,11 +168,32 @@ PacketChannel::SendResult PacketChannel::send(const TdsReply &reply, int rowLimi
     return SendResult::Sent;
 }
 
+// A client that reads replies message by message takes the acknowledgement only
+// from a message of its own, so the interrupted one is first ended at the next
+// row boundary (a header-only last packet when the cut was already sent).
+bool PacketChannel::endInterrupted(const TdsReply &reply, qsizetype sent)
+{
+    if (sent > 0) {
+        const auto cut = std::lower_bound(reply.cuts.begin(), reply.cuts.end(), sent);
+        const qsizetype stop = cut == reply.cuts.end() ? reply.tokens.size() : *cut;
+        if (!sendPackets(reply.tokens.constData() + sent, stop - sent, true))
+            return false;
+    }
+    return acknowledgeAttention();
+}
+
+bool PacketChannel::pollAttention()
+{
+    fill(false);
+    takeAttention();
+    return m_attention || m_peerGone;
+}
+
 bool PacketChannel::acknowledgeAttention()
 {
     m_attention = false;
     QByteArray done;
-    tokens::appendDone(done, tokens::DoneAttention);
+    tokens::appendDone(done, tokens::DoneAttention, tokens::NoStatement);
     return sendPackets(done.constData(), done.size(), true);
 }
 

@@ -40,10 +40,13 @@ public:
     // false when the client sent something or went away (attention is taken in).
     [[nodiscard]] bool waitQuietly(int timeoutMs);
     [[nodiscard]] bool attentionPending() const { return m_attention; }
+    // Takes in what the client sent meanwhile without waiting; true when it has
+    // cancelled or gone away.
+    [[nodiscard]] bool pollAttention();
     [[nodiscard]] bool peerGone() const { return m_peerGone; }
 
-    // Sends a reply. On attention, stops at the next cut and ends the message with
-    // DONE(attention). With rowLimit >= 0 and a reply that has more rows, sends that
+    // Sends a reply. On attention, ends the message at the next cut and acknowledges
+    // in a message of its own. With rowLimit >= 0 and a reply that has more rows, sends that
     // many rows and reports Dropped (the caller closes the connection).
     SendResult send(const TdsReply &reply, int rowLimit = -1);
     // A reply that is only DONE(attention).
@@ -51,6 +54,7 @@ public:
 
 private:
     bool sendPackets(const char *data, qsizetype size, bool last);
+    bool endInterrupted(const TdsReply &reply, qsizetype sent);
     bool writeAll(const QByteArray &bytes);
     bool fill(bool wait);   // reads what the socket has into m_in
     void takeAttention();

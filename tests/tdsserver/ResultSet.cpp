@@ -159,7 +159,7 @@ TdsReply ResultSet::reply() const
         out.append(m_rows.constData() + begin, m_rowEnds[row] - begin);
         reply.cuts.push_back(out.size());
     }
-    tokens::appendDone(out, tokens::DoneCount, quint64(rowCount()));
+    tokens::appendDone(out, tokens::DoneCount, tokens::Select, quint64(rowCount()));
     return reply;
 }
 

@@ -76,12 +76,16 @@ void ServerState::recordLogin(const LoginRecord &login)
 {
     std::lock_guard lock(m_mutex);
     m_logins.append(login);
+    if (m_logins.size() > TdsServer::maxLogEntries)
+        m_logins.removeFirst();
 }
 
 void ServerState::recordBatch(const QString &sql)
 {
     std::lock_guard lock(m_mutex);
     m_batches.append(sql);
+    if (m_batches.size() > TdsServer::maxLogEntries)
+        m_batches.removeFirst();
 }
 
 void ServerState::recordAttention()

@@ -60,6 +60,7 @@ struct Faults
 //     declared SQLite types map to INT, NVARCHAR(n), VARCHAR(n), NUMERIC(p,s), FLOAT
 //     (see SqliteColumns.h); declare exact numbers of more than 15 digits as
 //     TEXT NUMERIC(p,s) and store them as text (or store them as BLOBs of digits);
+//   - SET statements (SET NOCOUNT ON, SET TEXTSIZE n, ...): a DONE each, nothing changes;
 //   - anything else: error 102, 208 or 2812 naming what was not understood.
 // RPC requests get error 50000 and are logged as "<rpc>". A reply built from a
 // database's data is kept and sent again for the same batch text until the data changes.
@@ -96,7 +97,9 @@ public:
 
     void setFaults(const Faults &faults);
 
-    // The statement log. A login is recorded once its answer is decided.
+    // The statement log, of the last maxLogEntries logins and batches (a demo server
+    // runs for long). A login is recorded once its answer is decided.
+    static constexpr qsizetype maxLogEntries = 10000;
     [[nodiscard]] QList<LoginRecord> logins() const;
     [[nodiscard]] QStringList batches() const;   // each batch's exact text
     [[nodiscard]] int attentions() const;        // cancels acknowledged

@@ -1,6 +1,7 @@
 #include "tdsserver/TdsSession.h"
 
 #include "tdsserver/BatchAnswer.h"
+#include "tdsserver/Interruption.h"
 #include "tdsserver/Login7.h"
 #include "tdsserver/LoginReply.h"
 #include "tdsserver/ServerState.h"
@@ -115,7 +116,16 @@ bool TdsSession::answerBatch(const QByteArray &payload)
             return acknowledgeAttention();
         return false;
     }
-    const TdsReply reply = BatchAnswer::reply(sql, *m_database, m_state.catalogue());
+    TdsReply reply;
+    {
+        const interruption::Scope scope(
+            [this] { return m_stopping || m_channel.pollAttention(); });
+        reply = BatchAnswer::reply(sql, *m_database, m_state.catalogue());
+    }
+    if (m_channel.attentionPending())
+        return acknowledgeAttention();
+    if (m_stopping || m_channel.peerGone())
+        return false;
     const auto sent = m_channel.send(reply, faults.closeAfterRows);
     if (sent == PacketChannel::SendResult::Cancelled)
         m_state.recordAttention();
@@ -153,7 +163,8 @@ void TdsSession::run()
                      tokens::errorReply(SqlError{
                          50000, 16, QStringLiteral("This server answers SQL batches only; "
                                                    "remote procedure calls and transaction "
-                                                   "requests are not supported.")}),
+                                                   "requests are not supported.")},
+                         tokens::NoStatement),
                      {}}) == PacketChannel::SendResult::Sent;
             break;
         default:

@@ -6,11 +6,11 @@ namespace tds::tokens {
 
 using namespace wire;
 
-void appendDone(QByteArray &out, quint16 status, quint64 rowCount)
+void appendDone(QByteArray &out, quint16 status, Command command, quint64 rowCount)
 {
     putU8(out, 0xFD);
     putU16(out, status);
-    putU16(out, 0xC1);   // current command: SELECT
+    putU16(out, command);
     putU64(out, rowCount);
 }
 
@@ -76,11 +76,11 @@ void appendLoginAck(QByteArray &out)
     out.append(body);
 }
 
-QByteArray errorReply(const SqlError &error)
+QByteArray errorReply(const SqlError &error, Command command)
 {
     QByteArray out;
     appendError(out, error);
-    appendDone(out, DoneError);
+    appendDone(out, DoneError, command);
     return out;
 }
 

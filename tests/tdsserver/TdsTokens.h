@@ -20,7 +20,15 @@ inline constexpr char serverName[] = "TDSTEST";
 // US English, case-insensitive, accent-sensitive, sort id 52 (code page 1252).
 inline constexpr char collation[5] = {0x09, 0x04, char(0xD0), 0x00, 0x34};
 
-void appendDone(QByteArray &out, quint16 status, quint64 rowCount = 0);
+// The statement a DONE token ends, as SQL Server numbers it.
+enum Command : quint16 {
+    NoStatement = 0x00,   // a login, an attention, a batch that did not compile
+    SetOn = 0xB9,
+    SetOff = 0xBA,
+    Select = 0xC1,
+};
+
+void appendDone(QByteArray &out, quint16 status, Command command, quint64 rowCount = 0);
 void appendError(QByteArray &out, const SqlError &error);
 void appendInfo(QByteArray &out, int number, int state, const QString &message);
 // ENVCHANGE whose new and old values are B_VARCHAR (database, language, packet size).
@@ -30,6 +38,6 @@ void appendCollationChange(QByteArray &out);
 void appendLoginAck(QByteArray &out);
 
 // A whole reply for a failed request: ERROR then DONE with the error bit.
-[[nodiscard]] QByteArray errorReply(const SqlError &error);
+[[nodiscard]] QByteArray errorReply(const SqlError &error, Command command);
 
 } // namespace tds::tokens

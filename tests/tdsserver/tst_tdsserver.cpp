@@ -3,12 +3,13 @@
 #include "tdsserver/BulkInsert.h"
 #include "tdsserver/DiscrepancyOracle.h"
 #include "tdsserver/Numeric.h"
+#include "tdsserver/RawTdsClient.h"
 #include "tdsserver/ServerOptions.h"
+#include "tdsserver/ServerState.h"
 #include "tdsserver/TdsServer.h"
+#include "tdsserver/TdsWire.h"
 
 #include <QProcess>
-
-#include <QTcpSocket>
 #include <QtTest>
 
 #include <thread>
@@ -37,7 +38,14 @@ const QString accountsScript = QStringLiteral(
     "INSERT INTO Widths VALUES ('-9999999.99', '999999999999999.9999',"
     "  '9999999999999999999999999999', '-0.99999999999999999999999999999999999999');"
     "CREATE TABLE Bad(n TEXT NUMERIC(5,2), t TEXT NUMERIC(5,2));"
-    "INSERT INTO Bad VALUES ('12345.6', 'twelve');");
+    "INSERT INTO Bad VALUES ('12345.6', 'twelve');"
+    // 2,000 rows of 4,000 characters: a reply (16 MB) larger than the sockets can hold.
+    "CREATE TABLE Wide(v NVARCHAR(4000));"
+    "INSERT INTO Wide WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c"
+    "                                         WHERE i < 2000)"
+    "  SELECT replace(hex(zeroblob(2000)), '0', 'w') FROM c;"
+    "CREATE VIEW Endless AS WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c)"
+    "  SELECT count(*) AS n FROM c;");
 
 // Transactions of account 10 (see the discrepancy test for what each shows).
 const QString allocationsScript = QStringLiteral(
@@ -61,39 +69,6 @@ QString crlf(const QStringList &lines)
 QString accountListSql(int moduleIndex)
 {
     return crlf(AccountList::sqlLines(moduleIndex));
-}
-
-// A LOGIN7 message as a client sends it (no PRELOGIN first).
-QByteArray login7Packet(const QString &user, const QString &password, bool integrated)
-{
-    QByteArray payload(94, '\0');
-    const auto put16 = [&payload](int at, int value) {
-        payload[at] = char(value & 0xFF);
-        payload[at + 1] = char(value >> 8);
-    };
-    payload[4] = 0x04;
-    payload[7] = 0x74;
-    put16(8, 4096);
-    payload[25] = char(integrated ? 0x80 : 0x00);
-    QByteArray obfuscated;
-    for (const char b : QByteArray(reinterpret_cast<const char *>(password.utf16()),
-                                   password.size() * 2)) {
-        const quint8 x = quint8(b);
-        obfuscated.append(char(quint8((x << 4) | (x >> 4)) ^ 0xA5));
-    }
-    const QByteArray userBytes(reinterpret_cast<const char *>(user.utf16()), user.size() * 2);
-    for (int at = 36; at <= 86; at += 4)
-        put16(at, 94);
-    put16(40, 94);
-    put16(42, int(user.size()));
-    put16(44, 94 + int(userBytes.size()));
-    put16(46, int(password.size()));
-    payload += userBytes + obfuscated;
-    const int length = int(payload.size()) + 8;
-    QByteArray packet("\x10\x01", 2);
-    packet.append(char(length >> 8)).append(char(length & 0xFF)).append(4, '\0');
-    packet[6] = 1;
-    return packet + payload;
 }
 
 // The error numbers of a raw reply's ERROR tokens (token 0xAA, length, number).
@@ -135,6 +110,9 @@ private slots:
     void badDatabaseSetUpThrows();
     void integratedLoginRefused();
     void statementLogKeepsBatchesExactly();
+    void statementLogIsBounded();
+    void doneTokensNameTheirStatement_data();
+    void doneTokensNameTheirStatement();
     void databaseList_data();
     void databaseList();
     void discrepancy_data();
@@ -147,6 +125,8 @@ private slots:
     void rpcIsRefused();
     void attentionLeavesTheConnectionUsable_data();
     void attentionLeavesTheConnectionUsable();
+    void attentionEndsTheReplyBeforeItsAcknowledgement();
+    void queryTimeoutIsAcknowledged_data();
     void queryTimeoutIsAcknowledged();
     void droppedConnectionFailsTheFetch();
     void slowLoginTimesOut();
@@ -429,6 +409,9 @@ void TestTdsServer::statementErrors_data()
         << QStringLiteral("Error converting data type nvarchar to numeric.");
     QTest::newRow("a write") << acc << QStringLiteral("update Client set name = 'x'") << 102
                              << QStringLiteral("Incorrect syntax near 'update'.");
+    QTest::newRow("a select after a SET statement")
+        << acc << QStringLiteral("SET NOCOUNT ON select dclink from Client") << 102
+        << QStringLiteral("Incorrect syntax near 'SET'.");
     QTest::newRow("select with a where clause")
         << acc << QStringLiteral("select * from Client where dclink = 1") << 102
         << QStringLiteral("Incorrect syntax near 'where'.");
@@ -556,18 +539,15 @@ void TestTdsServer::badDatabaseSetUpThrows()
 
 void TestTdsServer::integratedLoginRefused()
 {
-    QTcpSocket socket;
-    socket.connectToHost(QStringLiteral("127.0.0.1"), m_port);
-    QVERIFY(socket.waitForConnected(5000));
-    socket.write(login7Packet(QStringLiteral("tester"), QStringLiteral("secret"), true));
-    QByteArray reply;
-    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(5000))
-        reply += socket.readAll();
-    reply += socket.readAll();
-    QCOMPARE(errorNumbers(reply), QList<int>{18452});
+    RawTdsClient client;
+    QVERIFY(client.connectTo(m_port));
+    client.sendLogin(QStringLiteral("tester"), QStringLiteral("secret"), true);
+    const auto reply = client.readMessage();
+    QVERIFY(reply);
+    QCOMPARE(errorNumbers(*reply), QList<int>{18452});
     const QString text = QStringLiteral("cannot be used with Integrated authentication.");
-    QVERIFY(reply.contains(QByteArray(reinterpret_cast<const char *>(text.utf16()),
-                                      text.size() * 2)));
+    QVERIFY(reply->contains(QByteArray(reinterpret_cast<const char *>(text.utf16()),
+                                       text.size() * 2)));
     QCOMPARE(m_server.logins().size(), 1);
     QVERIFY(m_server.logins().first().integrated);
     QVERIFY(!m_server.logins().first().succeeded);
@@ -586,6 +566,79 @@ void TestTdsServer::statementLogKeepsBatchesExactly()
     QCOMPARE(probe.rows().size(), 3);
     QVERIFY2(probe.exec(discrepancy), qPrintable(probe.error()));
     QCOMPARE(m_server.batches(), (QStringList{longBatch, discrepancy}));
+}
+
+void TestTdsServer::statementLogIsBounded()
+{
+    tds::ServerState state;
+    const qsizetype kept = TdsServer::maxLogEntries;
+    for (qsizetype i = 0; i <= kept; ++i) {
+        state.recordBatch(QString::number(i));
+        state.recordLogin(tds::LoginRecord{QString::number(i), {}, {}, false, true});
+    }
+    QCOMPARE(state.batches().size(), kept);
+    QCOMPARE(state.batches().first(), QStringLiteral("1"));
+    QCOMPARE(state.batches().last(), QString::number(kept));
+    QCOMPARE(state.logins().size(), kept);
+    QCOMPARE(state.logins().first().user, QStringLiteral("1"));
+}
+
+using Done = QPair<int, int>;   // status, current command
+
+void TestTdsServer::doneTokensNameTheirStatement_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QList<Done>>("dones");   // the reply's last DONE tokens
+    QTest::addColumn<bool>("onlyDones");
+    // What a client may send after every login.
+    const QStringList settings = {
+        QStringLiteral("set textsize 2147483647"), QStringLiteral("set quoted_identifier on"),
+        QStringLiteral("set arithabort on"), QStringLiteral("set numeric_roundabort off"),
+        QStringLiteral("set ansi_warnings on"), QStringLiteral("set ansi_padding on"),
+        QStringLiteral("set ansi_nulls on"), QStringLiteral("set ansi_null_dflt_on on"),
+        QStringLiteral("set concat_null_yields_null on"),
+        QStringLiteral("set cursor_close_on_commit off"),
+        QStringLiteral("set implicit_transactions off"), QStringLiteral("set language us_english"),
+        QStringLiteral("set dateformat mdy"), QStringLiteral("set datefirst 7"),
+        QStringLiteral("set transaction isolation level read committed")};
+    QList<Done> dones;
+    for (const QString &line : settings)
+        dones.append({0x01, line.endsWith(u"off") ? 0xBA : 0xB9});
+    dones.last().first = 0x00;
+    QTest::newRow("SET statements, one a line") << settings.join(u'\n') << dones << true;
+    QTest::newRow("SET statements separated by semicolons")
+        << QStringLiteral("SET NOCOUNT ON; SET ANSI_NULLS, ANSI_PADDING OFF;")
+        << QList<Done>{{0x01, 0xB9}, {0x00, 0xBA}} << true;
+    QTest::newRow("a select") << accountListSql(1)
+                              << QList<Done>{{0x10, 0xC1}} << false;
+    QTest::newRow("a select that fails") << QStringLiteral("select * from Nowhere")
+                                         << QList<Done>{{0x02, 0xC1}} << false;
+    QTest::newRow("a batch that does not compile") << QStringLiteral("exec sp_who")
+                                                   << QList<Done>{{0x02, 0x00}} << false;
+}
+
+void TestTdsServer::doneTokensNameTheirStatement()
+{
+    QFETCH(QString, sql);
+    QFETCH(QList<Done>, dones);
+    QFETCH(bool, onlyDones);
+    RawTdsClient client;
+    QVERIFY(client.connectTo(m_port));
+    client.sendLogin(QStringLiteral("tester"), QStringLiteral("secret"));
+    const auto login = client.readMessage();
+    QVERIFY(login && login->endsWith(QByteArray("\xFD\0\0\0\0", 5) + QByteArray(8, '\0')));
+    client.sendBatch(sql);
+    const auto reply = client.readMessage();
+    QVERIFY(reply);
+    const qsizetype start = reply->size() - 13 * dones.size();
+    QVERIFY(start >= 0);
+    QCOMPARE(start == 0, onlyDones);
+    QList<Done> got;
+    for (qsizetype at = start; at < reply->size(); at += 13) {
+        QCOMPARE(quint8(reply->at(at)), quint8(0xFD));
+        got.append({tds::wire::getU16(*reply, at + 1), tds::wire::getU16(*reply, at + 3)});
+    }
+    QCOMPARE(got, dones);
 }
 
 void TestTdsServer::databaseList_data()
@@ -836,17 +889,62 @@ void TestTdsServer::attentionLeavesTheConnectionUsable()
     QCOMPARE(probe.rows().last()[0].toInt(), rows == 3 ? 3 : rows - 1);
 }
 
+void TestTdsServer::attentionEndsTheReplyBeforeItsAcknowledgement()
+{
+    RawTdsClient client;
+    QVERIFY(client.connectTo(m_port));
+    client.sendLogin(QStringLiteral("tester"), QStringLiteral("secret"));
+    const auto login = client.readMessage();
+    QVERIFY(login);
+    QVERIFY2(login->contains(char(0xAD)), login->toHex().constData());   // LOGINACK
+
+    const QString sql = QStringLiteral("select v from Wide");
+    client.sendBatch(sql);
+    QVERIFY(client.waitForData());
+    client.sendAttention();
+    const auto interrupted = client.readMessage();
+    const auto acknowledgement = client.readMessage();
+    QVERIFY(interrupted && acknowledgement);
+    // The acknowledgement alone: DONE with the attention bit.
+    QCOMPARE(acknowledgement->size(), 13);
+    QCOMPARE(quint8(acknowledgement->at(0)), quint8(0xFD));
+    QVERIFY(quint8(acknowledgement->at(1)) & 0x20);
+
+    client.sendBatch(sql);
+    const auto whole = client.readMessage();
+    QVERIFY(whole);
+    // Rows of the whole reply: ROW token, length, 4,000 UTF-16 characters; DONE after them.
+    constexpr qsizetype rows = 2000;
+    constexpr qsizetype rowSize = 1 + 2 + 8000;
+    const qsizetype metadata = whole->size() - rows * rowSize - 13;
+    QVERIFY2(interrupted->size() > metadata && interrupted->size() < whole->size() - 13,
+             "the attention must arrive while the reply is being sent");
+    QCOMPARE((interrupted->size() - metadata) % rowSize, 0);
+    QCOMPARE(*interrupted, whole->left(interrupted->size()));
+}
+
+void TestTdsServer::queryTimeoutIsAcknowledged_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<int>("delayMs");
+    QTest::newRow("while the server waits") << accountListSql(0) << 5000;
+    QTest::newRow("while the server computes") << QStringLiteral("select n from Endless") << 0;
+}
+
 void TestTdsServer::queryTimeoutIsAcknowledged()
 {
+    QFETCH(QString, sql);
+    QFETCH(int, delayMs);
     OdbcProbe probe;
     QVERIFY2(connect(probe), qPrintable(probe.error()));
     tds::Faults faults;
-    faults.batchDelayMs = 5000;
+    faults.batchDelayMs = delayMs;
     m_server.setFaults(faults);
     probe.setQueryTimeout(1);
-    QVERIFY(!probe.exec(accountListSql(0)));
+    QVERIFY(!probe.exec(sql));
     QVERIFY2(probe.error().startsWith(QStringLiteral("HYT00")), qPrintable(probe.error()));
     m_server.setFaults({});
+    // Acknowledged in time: the driver keeps the connection.
     QVERIFY2(probe.exec(accountListSql(0)), qPrintable(probe.error()));
     QCOMPARE(probe.rows().size(), 3);
 }
