@@ -11,7 +11,8 @@
 // - a translated ODBC string, read with FreeTDS's and with unixODBC's/Microsoft's
 //   rules, holds exactly the attributes the list asked for, nothing else;
 //   a refusal happens only for values that cannot be written safely;
-// - no error message shows the password.
+// - no error message shows the password: another password of the same shape
+//   gives the same message.
 #include "data/ConnectionString.h"
 #include "data/DatabaseError.h"
 #include "data/OdbcTranslation.h"
@@ -68,26 +69,43 @@ QStringList writtenLines(const QStringList &params)
     return lines;
 }
 
-// Whether the message could show the password only by leaking it: the password
-// has a character no message template has, and no other echoed text holds it.
-void checkNoPassword(const QString &message, const QStringList &params)
+// The list with its password swapped for another of the same shape: the characters
+// the translation treats apart (NUL, ";", "{", "}") kept, every other one changed.
+QStringList withOtherPassword(const QStringList &params)
 {
-    const QString password = OdbcReference::firstValue(params, QStringLiteral("Password"));
-    if (password.isEmpty() || !message.contains(password))
-        return;
-    bool distinctive = false;
-    for (const QChar c : password)
-        distinctive = distinctive || c.unicode() > 0x7e || c.unicode() < 0x20;
-    if (!distinctive)
-        return;
+    QStringList result;
     for (const QString &line : params) {
         const QString key = ConnectionString::lineKey(line);
-        if (key.compare(u"Password", Qt::CaseInsensitive) != 0
-            && ConnectionString::lineValue(line).contains(password)) {
-            return;   // the same text is also, e.g., the server or port, which may be shown
+        if (key.compare(u"Password", Qt::CaseInsensitive) != 0) {
+            result.append(line);
+            continue;
         }
+        QString value = ConnectionString::lineValue(line);
+        for (QChar &c : value) {
+            if (c != u'\0' && c != u';' && c != u'{' && c != u'}')
+                c = c == u'x' ? u'y' : u'x';
+        }
+        result.append(key + u'=' + value);
     }
-    fail("password in an error message", message);
+    return result;
+}
+
+// Whether a refusal shows the password, decided from where the password went
+// rather than from its characters (a message may spell them by chance, e.g. a
+// port echoed with its closing quote): the same list with another password of
+// the same shape must be refused with the same message.
+void checkNoPassword(const DatabaseError &error, const QStringList &params, const Driver &driver)
+{
+    try {
+        const QString odbc = OdbcTranslation::toOdbcConnectionString(withOtherPassword(params),
+                                                                      driver);
+        fail("refused with this password only", error.message() + u'\n' + odbc);
+    } catch (const DatabaseError &other) {
+        check(other.message() == error.message()
+                  && std::strcmp(other.what(), error.what()) == 0,
+              "the error message depends on the password",
+              error.message() + u'\n' + other.message());
+    }
 }
 
 bool safeFor(const Driver &driver, const OdbcReference::Attributes &attributes)
@@ -117,8 +135,7 @@ QString checkMssqlTranslation(const QStringList &params, const Driver &driver)
     } catch (const DatabaseError &error) {
         check(!writable, "refused a list that can be written", error.message());
         check(!error.message().isEmpty(), "empty error message");
-        checkNoPassword(error.message(), params);
-        checkNoPassword(QString::fromUtf8(error.what()), params);
+        checkNoPassword(error, params, driver);
         return {};
     }
     check(writable, "wrote a list that cannot be written safely", odbc);
@@ -144,7 +161,7 @@ void checkOtherTranslation(const QStringList &params)
     try {
         odbc = OdbcTranslation::toOdbcConnectionString(params, kFreeTds);
     } catch (const DatabaseError &error) {
-        checkNoPassword(error.message(), params);
+        checkNoPassword(error, params, kFreeTds);
         return;
     }
     check(ConnectionString::paramValue(params, QStringLiteral("DriverID"))
@@ -220,8 +237,7 @@ void checkPage(const QString &text, quint8 flags)
     inputs.portText = fields.at(1).isEmpty() ? QStringLiteral("1433") : fields.at(1);
     inputs.windowsAuthentication = flags & 2;
     inputs.user = fields.at(2);
-    // A password with a character no message template has, so a leak shows.
-    inputs.password = (flags & 16) ? QStringLiteral("\u00a7") + fields.at(3) : fields.at(3);
+    inputs.password = fields.at(3);
     inputs.database = fields.at(4);
     const QString application = fields.at(5);
 
