@@ -11,6 +11,7 @@ packages=(
     unixodbc unixodbc-dev tdsodbc     # ODBC driver manager and the FreeTDS driver
     libsqlite3-dev                    # the TDS test server's data
     clang libclang-rt-14-dev          # fuzz targets (libFuzzer) and sanitizers
+    llvm                              # llvm-symbolizer: sanitizer reports with file and line
     xvfb xauth                        # the demo run without a display
     "$@"
 )

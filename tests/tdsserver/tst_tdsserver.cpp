@@ -363,6 +363,7 @@ void TestTdsServer::programServesUntilTerminated()
     script.write("INSERT INTO Vendor VALUES (4, 'V4', 'From the script');");
     script.close();
     QProcess program;
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);   // sanitizer reports too
     program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tdsserver"),
                   {QStringLiteral("--login"), QStringLiteral("demo:demo:shop"),
                    QStringLiteral("--database"), QStringLiteral("shop:") + script.fileName()});
