@@ -18,4 +18,23 @@ void load(Query &q, int moduleIndex)
         q.addLine(line);
 }
 
+QString moduleOf(int moduleIndex)
+{
+    return moduleIndex == 0 ? QStringLiteral("AR") : QStringLiteral("AP");
+}
+
+QString moduleMismatch(const QString &moduleText, const QString &listModule)
+{
+    if (moduleText == listModule)
+        return {};
+    const QString asModule = moduleText.trimmed().toUpper();
+    if (asModule != listModule && (asModule == u"AR" || asModule == u"AP")) {
+        return QStringLiteral("The account list holds %1 accounts. Choose %2 in the Module"
+                              " list to load its accounts.").arg(listModule, asModule);
+    }
+    return QStringLiteral("The Module box says \"%1\", but the account list holds %2"
+                          " accounts. Choose the module in the Module list.")
+        .arg(moduleText, listModule);
+}
+
 } // namespace AccountList

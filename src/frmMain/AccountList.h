@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QStringList>
 
 class Query;
@@ -12,5 +13,13 @@ namespace AccountList {
 
 // Clears q's SQL lines and adds those of the module's account list.
 void load(Query &q, int moduleIndex);
+
+// The module whose accounts the list of moduleIndex holds: "AR" or "AP".
+[[nodiscard]] QString moduleOf(int moduleIndex);
+
+// Why "GO" must not send moduleText while the list holds the accounts of
+// listModule: it would check one ledger's key in the other ledger. Empty when
+// moduleText is exactly listModule.
+[[nodiscard]] QString moduleMismatch(const QString &moduleText, const QString &listModule);
 
 } // namespace AccountList

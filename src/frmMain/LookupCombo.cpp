@@ -7,7 +7,7 @@
 
 LookupCombo::LookupCombo(QWidget *parent)
     : QComboBox(parent)
-    , m_table(new QTableView)
+    , m_table(new LookupTable)
 {
     m_table->verticalHeader()->hide();
     m_table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -25,6 +25,11 @@ void LookupCombo::setLookupModel(QAbstractItemModel *model, const QList<int> &co
     setModel(model);
     setModelColumn(0);
     m_columnChars = columnChars;
+}
+
+void LookupCombo::setTypeAhead(LookupTable::Finder finder)
+{
+    m_table->setFinder(std::move(finder));
 }
 
 void LookupCombo::showPopup()

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "frmMain/LookupTable.h"
+
 #include <QComboBox>
 #include <QList>
 
 class QAbstractItemModel;
-class QTableView;
 
 // A drop-down over the rows of a model, shown as a table with titled columns;
 // the box shows the first column of the current row.
@@ -17,9 +18,12 @@ public:
     // The model's columns, each as wide as the given number of characters.
     void setLookupModel(QAbstractItemModel *model, const QList<int> &columnChars);
 
+    // What typing into the box or its list looks for: finder names the row.
+    void setTypeAhead(LookupTable::Finder finder);
+
     void showPopup() override;
 
 private:
-    QTableView *m_table;
+    LookupTable *m_table;
     QList<int> m_columnChars;
 };

@@ -7,13 +7,18 @@
 #include "frmMain/CloseUpComboBox.h"
 #include "frmMain/DiscrepancyQuery.h"
 #include "frmMain/LookupCombo.h"
+#include "frmMain/StatusLabel.h"
 #include "widgets/ErrorBoxes.h"
+#include "widgets/GridActions.h"
 #include "widgets/WaitCursor.h"
 #include "widgets/WindowSetup.h"
 
+#include <QAction>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStyle>
@@ -22,6 +27,9 @@
 using WindowSetup::named;
 
 namespace {
+
+constexpr int statusLeft = 658;
+constexpr int statusRightMargin = 8;
 
 // A label at its place, at least as wide as its caption: the widths given fit
 // Tahoma, and a fallback font may be wider.
@@ -51,6 +59,7 @@ TformMain::TformMain(QWidget *parent)
     m_accounts->setVisibleColumns({QStringLiteral("account"), QStringLiteral("name")});
 
     createControls();
+    addKeys();
     connectHandlers();
 }
 
@@ -93,9 +102,25 @@ void TformMain::createControls()
     wwDBGrid1->horizontalHeader()->setSectionsClickable(false);
     wwDBGrid1->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
 
+    lblStatus = named(new StatusLabel(this), "lblStatus");
+    lblStatus->setGeometry(statusLeft, 5, qMax(0, width() - statusLeft - statusRightMargin), 40);
+    GridActions::attach(wwDBGrid1, [this] { return exportFileName(); });
+    wwDBLookupCombo1->setTypeAhead([this](const QString &typed) { return m_search.find(typed); });
+
     QWidget::setTabOrder(cbModule, wwDBLookupCombo1);
     QWidget::setTabOrder(wwDBLookupCombo1, BitBtn1);
     QWidget::setTabOrder(BitBtn1, wwDBGrid1);
+}
+
+// F5 runs "GO" from anywhere in the window; Enter presses "GO" when it has the
+// focus (a button in a window that is no dialog takes Enter only as auto-default).
+void TformMain::addKeys()
+{
+    auto *go = named(new QAction(this), "actGo");
+    go->setShortcut(Qt::Key_F5);
+    connect(go, &QAction::triggered, BitBtn1, &QPushButton::click);
+    addAction(go);
+    BitBtn1->setAutoDefault(true);
 }
 
 void TformMain::connectHandlers()
@@ -106,7 +131,7 @@ void TformMain::connectHandlers()
     // The picked account is the current record of the account list, and the box
     // always shows the current record: the account "GO" uses.
     connect(wwDBLookupCombo1, &QComboBox::activated, qLookup, &Query::setCurrentRow);
-    connect(qLookup, &Query::changed, this, &TformMain::showCurrentAccount);
+    connect(qLookup, &Query::changed, this, &TformMain::accountsChanged);
     connect(qLookup, &Query::currentRowChanged, this, &TformMain::showCurrentAccount);
 }
 
@@ -131,6 +156,7 @@ void TformMain::FormShow()
             return;
         }
         con.setConnectionString(result.ConnStr);
+        showStatus();
         cbModuleCloseUp();
     });
 }
@@ -141,6 +167,7 @@ void TformMain::cbModuleCloseUp()
         const WaitCursor wait;
         qLookup->close();
         AccountList::load(*qLookup, cbModule->currentIndex());
+        m_listModule = AccountList::moduleOf(cbModule->currentIndex());
         qLookup->open();
     });
 }
@@ -148,12 +175,75 @@ void TformMain::cbModuleCloseUp()
 void TformMain::BitBtn1Click()
 {
     ErrorBoxes::runGuarded(this, [this] {
+        // The key of one ledger's account must not be checked in the other ledger.
+        const QString refusal =
+            qLookup->isOpen() ? AccountList::moduleMismatch(cbModule->currentText(), m_listModule)
+                              : QString();
+        if (!refusal.isEmpty()) {
+            QMessageBox box(QMessageBox::Information, windowTitle(), refusal, QMessageBox::Ok,
+                            this);
+            box.exec();
+            return;
+        }
+        const std::optional<ResultStatus::Account> account = selectedAccount();
         const WaitCursor wait;
-        DiscrepancyQuery::run(*q, *qLookup, cbModule->currentText());
+        QElapsedTimer timer;
+        timer.start();
+        try {
+            DiscrepancyQuery::run(*q, *qLookup, cbModule->currentText());
+        } catch (...) {
+            // The grid is empty now: the status must not name an earlier result.
+            m_finding.reset();
+            if (account)
+                m_finding = ResultStatus::Finding{*account, true, 0, {}, 0};
+            showStatus();
+            throw;
+        }
+        m_finding = ResultStatus::found(*account, *q, timer.elapsed());
+        showStatus();
     });
 }
 
 void TformMain::showCurrentAccount()
 {
     wwDBLookupCombo1->setCurrentIndex(qLookup->currentRow());
+    showStatus();
+}
+
+void TformMain::accountsChanged()
+{
+    m_search = qLookup->isOpen() ? AccountSearch(*qLookup) : AccountSearch();
+    showCurrentAccount();
+}
+
+std::optional<ResultStatus::Account> TformMain::selectedAccount() const
+{
+    if (!qLookup->isOpen() || qLookup->currentRow() < 0)
+        return std::nullopt;
+    return ResultStatus::Account{m_listModule, qLookup->fieldAsText(QStringLiteral("dclink")),
+                                 qLookup->fieldAsText(QStringLiteral("account")),
+                                 qLookup->fieldAsText(QStringLiteral("name"))};
+}
+
+void TformMain::showStatus()
+{
+    ResultStatus::Text text;
+    if (m_finding)
+        text = ResultStatus::finding(*m_finding, selectedAccount());
+    else if (!con.params().isEmpty())
+        text = ResultStatus::connected(con.params());
+    lblStatus->setStatus(text.brief, text.full);
+}
+
+QString TformMain::exportFileName() const
+{
+    return m_finding ? ResultStatus::csvFileName(m_finding->account)
+                     : QStringLiteral("unbalanced.csv");
+}
+
+// The status follows the window's right edge; every other control keeps its place.
+void TformMain::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    lblStatus->resize(qMax(0, width() - statusLeft - statusRightMargin), lblStatus->height());
 }

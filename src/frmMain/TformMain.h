@@ -1,8 +1,12 @@
 #pragma once
 
 #include "data/Connection.h"
+#include "frmMain/AccountSearch.h"
+#include "frmMain/ResultStatus.h"
 
 #include <QWidget>
+
+#include <optional>
 
 class CloseUpComboBox;
 class LookupCombo;
@@ -11,6 +15,7 @@ class QueryModel;
 class QLabel;
 class QPushButton;
 class QTableView;
+class StatusLabel;
 
 // The main window: asks for a connection when first shown, then offers the
 // accounts of the chosen module; "GO" lists the account's unbalanced transactions.
@@ -33,6 +38,7 @@ public:
     LookupCombo *wwDBLookupCombo1;
     QPushButton *BitBtn1;
     QTableView *wwDBGrid1;
+    StatusLabel *lblStatus;     // beside "GO": the connection, then what the grid shows
 
 public slots:
     void FormShow();
@@ -41,12 +47,21 @@ public slots:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QueryModel *m_accounts;     // qLookup as the lookup box offers it
     bool m_shown = false;
+    QString m_listModule;       // whose accounts qLookup holds: "AR" or "AP"
+    AccountSearch m_search;     // type-ahead over qLookup
+    std::optional<ResultStatus::Finding> m_finding;   // what the grid shows
 
     void createControls();
+    void addKeys();
     void connectHandlers();
     void showCurrentAccount();
+    void accountsChanged();
+    [[nodiscard]] std::optional<ResultStatus::Account> selectedAccount() const;
+    void showStatus();
+    [[nodiscard]] QString exportFileName() const;
 };

@@ -41,14 +41,6 @@ QStringList gridTitles(const TformMain &window)
     return titles;
 }
 
-int goBatches(const tds::TdsServer &server)
-{
-    const QStringList batches = server.batches();
-    return int(std::count_if(batches.cbegin(), batches.cend(), [](const QString &batch) {
-        return batch.startsWith(QStringLiteral("DECLARE @Dclink"));
-    }));
-}
-
 } // namespace
 
 class TestGoWindow : public QObject
@@ -94,7 +86,7 @@ void TestGoWindow::windowShowsAndKeepsTheResult()
     // Another account and another module leave the grid as it is.
     chooseAccount(window, 2);
     chooseModule(window, 1);
-    QCOMPARE(goBatches(m_server.server), 1);
+    QCOMPARE(m_server.goBatches(), 1);
     QStringList kept = gridRows(window);
     kept.sort();
     QCOMPARE(kept, shown);
@@ -136,7 +128,7 @@ void TestGoWindow::windowFailure()
         QTest::mouseClick(window.BitBtn1, Qt::LeftButton);
         QVERIFY(box->seen);
         QVERIFY2(box->text.startsWith(message), qPrintable(box->text));
-        QCOMPARE(goBatches(m_server.server), press * sent);
+        QCOMPARE(m_server.goBatches(), press * sent);
         QCOMPARE(window.wwDBGrid1->model()->rowCount(), 0);
         QCOMPARE(gridTitles(window), QStringList());
     }

@@ -69,4 +69,12 @@ PageValues AllocationServer::login(const QString &database) const
     return values;
 }
 
+int AllocationServer::goBatches() const
+{
+    const QStringList batches = server.batches();
+    return int(std::count_if(batches.cbegin(), batches.cend(), [](const QString &batch) {
+        return batch.startsWith(QStringLiteral("DECLARE @Dclink"));
+    }));
+}
+
 } // namespace TestSupport

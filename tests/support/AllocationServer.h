@@ -27,6 +27,9 @@ public:
     [[nodiscard]] QStringList params(const QString &database) const;
     [[nodiscard]] PageValues login(const QString &database) const;
 
+    // How many discrepancy queries the server received since its log was cleared.
+    [[nodiscard]] int goBatches() const;
+
     tds::TdsServer server;
     quint16 port = 0;
 };

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class Query;
+
+// What the main window says beside "GO": where it is connected, and which
+// account the grid shows and what was found there.
+namespace ResultStatus {
+
+// Two short lines for the narrow place beside "GO", and the whole sentence.
+struct Text
+{
+    QString brief;
+    QString full;
+};
+
+// An account of the list, with the module whose list holds it.
+struct Account
+{
+    QString module;
+    QString key;    // dclink
+    QString code;
+    QString name;
+    bool operator==(const Account &) const = default;
+};
+
+// What one "GO" found for an account.
+struct Finding
+{
+    Account account;
+    bool failed = false;
+    int transactions = 0;
+    QString totalDifference;    // the exact sum of Trandifference, grouped
+    qint64 milliseconds = 0;
+};
+
+// "DemoAccounts on 127.0.0.1 as demo", from the connection's parameter list.
+[[nodiscard]] Text connected(const QStringList &params);
+
+// The account the grid shows and what was found; when selected is another
+// account (or none), says that the grid does not show the selected one.
+[[nodiscard]] Text finding(const Finding &shown, const std::optional<Account> &selected);
+
+// The finding in q, just opened for account.
+[[nodiscard]] Finding found(const Account &account, const Query &q, qint64 milliseconds);
+
+// The name an export of account's result is offered under,
+// "AR-C0001-unbalanced.csv"; characters no file name may hold become "_".
+[[nodiscard]] QString csvFileName(const Account &account);
+
+// The exact sum of decimals written with a point ("-1234.5"), in thousands
+// grouped by commas ("-1,234.50") with as many decimals as the longest value;
+// empty when a value is not such a decimal or longer than 20 + 6 digits.
+[[nodiscard]] QString decimalSum(const QStringList &values);
+
+} // namespace ResultStatus

@@ -1,0 +1,205 @@
+// What the main window says beside "GO" and when it refuses to run: the status
+// texts, the exact total of the differences, the module check and the name an
+// export is offered under; no database.
+
+#include "frmMain/AccountList.h"
+#include "frmMain/ResultStatus.h"
+
+#include <QtTest>
+
+using ResultStatus::Account;
+using ResultStatus::Finding;
+
+namespace {
+
+const Account mueller{"AR", "1", "C0001", "Müller & Söhne"};
+const Account other{"AR", "2", "C0002", "山田商事株式会社"};
+
+} // namespace
+
+class TestStatusText : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void moduleMismatch_data();
+    void moduleMismatch();
+    void decimalSum_data();
+    void decimalSum();
+    void connected_data();
+    void connected();
+    void finding_data();
+    void finding();
+    void csvFileName_data();
+    void csvFileName();
+};
+
+void TestStatusText::moduleMismatch_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("listModule");
+    QTest::addColumn<QString>("message");   // empty: "GO" runs
+
+    const QString loadAp = "The account list holds AR accounts. Choose AP in the Module list"
+                           " to load its accounts.";
+    QTest::newRow("AR with the customers") << "AR" << "AR" << "";
+    QTest::newRow("AP with the suppliers") << "AP" << "AP" << "";
+    QTest::newRow("AP typed, customers loaded") << "AP" << "AR" << loadAp;
+    QTest::newRow("ap typed, customers loaded") << "ap" << "AR" << loadAp;
+    QTest::newRow("AR typed, suppliers loaded")
+        << "AR" << "AP"
+        << "The account list holds AP accounts. Choose AR in the Module list to load its"
+           " accounts.";
+    QTest::newRow("lower case of the loaded module")
+        << "ar" << "AR"
+        << "The Module box says \"ar\", but the account list holds AR accounts. Choose the"
+           " module in the Module list.";
+    QTest::newRow("unknown module")
+        << "A'R" << "AR"
+        << "The Module box says \"A'R\", but the account list holds AR accounts. Choose the"
+           " module in the Module list.";
+    QTest::newRow("empty")
+        << "" << "AP"
+        << "The Module box says \"\", but the account list holds AP accounts. Choose the"
+           " module in the Module list.";
+}
+
+void TestStatusText::moduleMismatch()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, listModule);
+    QFETCH(QString, message);
+    QCOMPARE(AccountList::moduleMismatch(typed, listModule), message);
+}
+
+void TestStatusText::decimalSum_data()
+{
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<QString>("sum");
+
+    QTest::newRow("none") << QStringList() << "0";
+    QTest::newRow("grouped, negative")
+        << QStringList{"-98000.00", "-753.09"} << "-98,753.09";
+    QTest::newRow("cancels out") << QStringList{"250.00", "-250.00"} << "0.00";
+    QTest::newRow("below one") << QStringList{"-0.01", "0.00"} << "-0.01";
+    QTest::newRow("leading point") << QStringList{"-.5", "+.25"} << "-0.25";
+    QTest::newRow("scales aligned") << QStringList{"1.5", "0.25", "2"} << "3.75";
+    QTest::newRow("beyond double precision")
+        << QStringList{"9999999999999999.99", "9999999999999999.99", "0.01"}
+        << "19,999,999,999,999,999.99";
+    QTest::newRow("not a number") << QStringList{"1.00", "1e5"} << "";
+    QTest::newRow("too long")
+        << QStringList{"123456789012345678901.00"} << "";
+}
+
+void TestStatusText::decimalSum()
+{
+    QFETCH(QStringList, values);
+    QFETCH(QString, sum);
+    QCOMPARE(ResultStatus::decimalSum(values), sum);
+}
+
+void TestStatusText::connected_data()
+{
+    QTest::addColumn<QStringList>("params");
+    QTest::addColumn<QString>("brief");
+    QTest::addColumn<QString>("full");
+
+    QTest::newRow("SQL login")
+        << QStringList{"DriverID=MSSQL", "SERVER=127.0.0.1", "OSAuthent=No", "User_Name=demo",
+                       "Password=x", "DATABASE=DemoAccounts"}
+        << "DemoAccounts\ndemo@127.0.0.1"
+        << "Connected to DemoAccounts on 127.0.0.1 as demo.";
+    QTest::newRow("Windows login, default database")
+        << QStringList{"DriverID=MSSQL", "SERVER=db1\\LEDGER", "OSAuthent=Yes"}
+        << "the login's default database\ndb1\\LEDGER, Windows login"
+        << "Connected to the login's default database on db1\\LEDGER with Windows"
+           " authentication.";
+}
+
+void TestStatusText::connected()
+{
+    QFETCH(QStringList, params);
+    QFETCH(QString, brief);
+    QFETCH(QString, full);
+    const ResultStatus::Text text = ResultStatus::connected(params);
+    QCOMPARE(text.brief, brief);
+    QCOMPARE(text.full, full);
+}
+
+void TestStatusText::finding_data()
+{
+    QTest::addColumn<Finding>("shown");
+    QTest::addColumn<std::optional<Account>>("selected");
+    QTest::addColumn<QString>("brief");
+    QTest::addColumn<QString>("full");
+
+    const Finding six{mueller, false, 6, "-98,753.09", 40};
+    const Finding none{mueller, false, 0, "0", 1234};
+    QTest::newRow("rows")
+        << six << std::optional(mueller)
+        << "AR C0001 Müller & Söhne\n6 unbalanced, -98,753.09"
+        << "AR C0001 Müller & Söhne: 6 transactions out of balance, total difference"
+           " -98,753.09, 0.04 s.";
+    QTest::newRow("one row")
+        << Finding{mueller, false, 1, "0.01", 5} << std::optional(mueller)
+        << "AR C0001 Müller & Söhne\n1 unbalanced, 0.01"
+        << "AR C0001 Müller & Söhne: 1 transaction out of balance, total difference 0.01,"
+           " 0.01 s.";
+    QTest::newRow("no rows")
+        << none << std::optional(mueller) << "AR C0001 Müller & Söhne\nallocations balance"
+        << "AR C0001 Müller & Söhne: allocations balance, 1.23 s.";
+    QTest::newRow("failed")
+        << Finding{mueller, true, 0, {}, 0} << std::optional(mueller)
+        << "AR C0001 Müller & Söhne\ncheck failed"
+        << "AR C0001 Müller & Söhne: the check failed, nothing is shown.";
+    QTest::newRow("another account selected")
+        << six << std::optional(other)
+        << "Grid: AR C0001 Müller & Söhne\nanother is selected"
+        << "The grid shows AR C0001 Müller & Söhne: 6 transactions out of balance, total"
+           " difference -98,753.09, 0.04 s. It is not the selected account, AR C0002"
+           " 山田商事株式会社; press GO to check it.";
+    QTest::newRow("same code in the other ledger")
+        << none << std::optional(Account{"AP", "1", "C0001", "Müller & Söhne"})
+        << "Grid: AR C0001 Müller & Söhne\nanother is selected"
+        << "The grid shows AR C0001 Müller & Söhne: allocations balance, 1.23 s. It is not"
+           " the selected account, AP C0001 Müller & Söhne; press GO to check it.";
+    QTest::newRow("nothing selected")
+        << none << std::optional<Account>()
+        << "Grid: AR C0001 Müller & Söhne\nanother is selected"
+        << "The grid shows AR C0001 Müller & Söhne: allocations balance, 1.23 s. No account"
+           " is selected now.";
+}
+
+void TestStatusText::finding()
+{
+    QFETCH(Finding, shown);
+    QFETCH(std::optional<Account>, selected);
+    QFETCH(QString, brief);
+    QFETCH(QString, full);
+    const ResultStatus::Text text = ResultStatus::finding(shown, selected);
+    QCOMPARE(text.brief, brief);
+    QCOMPARE(text.full, full);
+}
+
+void TestStatusText::csvFileName_data()
+{
+    QTest::addColumn<Account>("account");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("plain") << mueller << "AR-C0001-unbalanced.csv";
+    QTest::newRow("supplier, non-ASCII")
+        << Account{"AP", "7", "Ø-12", "x"} << "AP-Ø-12-unbalanced.csv";
+    QTest::newRow("path and reserved characters")
+        << Account{"AR", "7", "../a\\b:c*?\"<>|\t", "x"} << "AR-_._a_b_c_______-unbalanced.csv";
+}
+
+void TestStatusText::csvFileName()
+{
+    QFETCH(Account, account);
+    QFETCH(QString, name);
+    QCOMPARE(ResultStatus::csvFileName(account), name);
+}
+
+QTEST_GUILESS_MAIN(TestStatusText)
+#include "tst_statustext.moc"
