@@ -106,14 +106,11 @@ void fetchResult(SQLHSTMT stmt, SQLSMALLINT columnCount, BatchResult &result,
         fetchRows(stmt, buffers, result, pool, errors);
 }
 
-} // namespace
-
-namespace Batch {
-
-BatchResult run(SQLHDBC dbc, const QString &sql, BlockPool &pool, Cancellation *cancellation,
-                bool *answered)
+// Runs sql and hands take the results that have columns, every one or only the
+// first, each once it is read whole.
+void execute(SQLHDBC dbc, const QString &sql, BlockPool &pool, Cancellation *cancellation,
+             bool *answered, bool everyResult, const std::function<void(BatchResult &)> &take)
 {
-    BatchResult result;
     Errors errors;
     if (answered)
         *answered = false;
@@ -131,12 +128,17 @@ BatchResult run(SQLHDBC dbc, const QString &sql, BlockPool &pool, Cancellation *
                 fail(stmt.get(), errors);
                 break;
             }
-            if (rc != SQL_NO_DATA && !haveResult) {
+            if (rc != SQL_NO_DATA && (everyResult || !haveResult)) {
                 SQLSMALLINT columnCount = 0;
                 SQLNumResultCols(stmt.get(), &columnCount);
                 if (columnCount > 0) {
                     haveResult = true;
+                    BatchResult result;
                     fetchResult(stmt.get(), columnCount, result, pool, errors);
+                    if (errors.isEmpty())
+                        take(result);
+                    for (ColumnValues &values : result.values)
+                        values.recycle(pool);
                 }
             }
             rc = SQLMoreResults(stmt.get());
@@ -149,7 +151,25 @@ BatchResult run(SQLHDBC dbc, const QString &sql, BlockPool &pool, Cancellation *
         throw Cancellation::error();
     if (!errors.isEmpty())
         throw OdbcDiagnostics::toError(errors, {});
-    return result;
+}
+
+} // namespace
+
+namespace Batch {
+
+BatchResult run(SQLHDBC dbc, const QString &sql, BlockPool &pool, Cancellation *cancellation,
+                bool *answered)
+{
+    BatchResult first;
+    execute(dbc, sql, pool, cancellation, answered, false,
+            [&first](BatchResult &result) { first = std::move(result); });
+    return first;
+}
+
+void each(SQLHDBC dbc, const QString &sql, BlockPool &pool, Cancellation *cancellation,
+          bool *answered, const std::function<void(BatchResult &)> &take)
+{
+    execute(dbc, sql, pool, cancellation, answered, true, take);
 }
 
 } // namespace Batch

@@ -8,11 +8,12 @@
 
 #include "data/OdbcApi.h"
 
+#include <functional>
 #include <vector>
 
 class Cancellation;
 
-// The rows of a batch's first result that has columns.
+// The rows of one result of a batch.
 struct BatchResult
 {
     QList<QueryColumn> columns;
@@ -33,5 +34,15 @@ namespace Batch {
 // no row, and a batch that only reads may be sent again on a new connection.
 [[nodiscard]] BatchResult run(SQLHDBC dbc, const QString &sql, BlockPool &pool,
                               Cancellation *cancellation = nullptr, bool *answered = nullptr);
+
+// As run(), but hands every result that has columns to take, in the order the
+// server sent them, each as soon as it is read whole; take may move the result
+// away, and what it leaves goes back to pool for the next one. A batch of many
+// statements thus costs the memory of its largest result. What take received
+// before a failure or a cancellation stays with the caller (the driver may meet
+// a statement's failure while it finishes the result before, which is then not
+// handed over); take may throw to end the batch.
+void each(SQLHDBC dbc, const QString &sql, BlockPool &pool, Cancellation *cancellation,
+          bool *answered, const std::function<void(BatchResult &)> &take);
 
 } // namespace Batch

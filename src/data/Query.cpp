@@ -46,13 +46,15 @@ struct Query::Private
     // is replaced once and the batch sent again: every batch of this program only
     // reads. A failure that left the link dead drops the connection, so the next
     // open reconnects.
-    [[nodiscard]] BatchResult run(const QString &text, Cancellation &cancellation)
+    // runBatch(dbc, &answered) runs the batch with Batch::run or Batch::each.
+    template<class RunBatch>
+    auto run(RunBatch runBatch)
     {
         for (bool retried = false;; retried = true) {
             const auto dbc = static_cast<SQLHDBC>(connection.odbcHandle());
             bool answered = false;
             try {
-                return Batch::run(dbc, text, spare, &cancellation, &answered);
+                return runBatch(dbc, &answered);
             } catch (const DatabaseError &error) {
                 const bool lost = OdbcDiagnostics::isConnectionDead(dbc)
                                   || (!error.cancelled()
@@ -131,7 +133,9 @@ void Query::open()
     });
     BatchResult result;
     try {
-        result = d->run(sqlText(), *cancellation);
+        result = d->run([&](SQLHDBC dbc, bool *answered) {
+            return Batch::run(dbc, sqlText(), d->spare, cancellation.get(), answered);
+        });
     } catch (const DatabaseError &) {
         close();
         d->spare.clear();
@@ -145,6 +149,13 @@ void Query::open()
     d->current = rowCount() > 0 ? 0 : -1;
     emit changed();
     emit currentRowChanged(d->current);
+}
+
+void Query::runEach(Cancellation &cancellation, const std::function<void(BatchResult &)> &take)
+{
+    d->run([&](SQLHDBC dbc, bool *answered) {
+        Batch::each(dbc, sqlText(), d->spare, &cancellation, answered, take);
+    });
 }
 
 void Query::cancel()

@@ -6,9 +6,12 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 
+class Cancellation;
 class Connection;
+struct BatchResult;
 
 enum class ColumnType { Integer, Decimal, Float, Text, Other };
 
@@ -49,6 +52,12 @@ public:
     // sends the server an attention, and open() throws a DatabaseError whose
     // cancelled() is true. Does nothing when no open() runs.
     void cancel();
+    // Runs the lines as one batch, as open() does, and hands each result that has
+    // columns to take as soon as it is read whole, in the order the server sent
+    // them (Batch::each); the query's rows stay as they were. Only cancellation
+    // stops it: from any thread, at any time, also before it starts. Throws as
+    // open() does, and what take throws.
+    void runEach(Cancellation &cancellation, const std::function<void(BatchResult &)> &take);
     // Drops the rows but keeps their memory until the next open, which fills it
     // again rather than paging in fresh memory.
     void close();

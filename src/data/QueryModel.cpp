@@ -82,14 +82,17 @@ QVariant QueryModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         return Query::displayText(m_query->value(index.row(), column), type);
     case Qt::TextAlignmentRole:
-        if (type == ColumnType::Integer || type == ColumnType::Decimal
-            || type == ColumnType::Float) {
-            return int(Qt::AlignRight | Qt::AlignVCenter);
-        }
-        return {};
+        return alignment(type);
     default:
         return {};
     }
+}
+
+QVariant QueryModel::alignment(ColumnType type)
+{
+    if (type == ColumnType::Integer || type == ColumnType::Decimal || type == ColumnType::Float)
+        return int(Qt::AlignRight | Qt::AlignVCenter);
+    return {};
 }
 
 QVariant QueryModel::headerData(int section, Qt::Orientation orientation, int role) const

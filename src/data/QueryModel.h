@@ -1,10 +1,10 @@
 #pragma once
 
+#include "data/Query.h"
+
 #include <QAbstractTableModel>
 #include <QPointer>
 #include <QStringList>
-
-class Query;
 
 // Read-only table over a query's rows, for the grid and the account lookup.
 // By default every column shows, titled with its name; setVisibleColumns() picks
@@ -24,6 +24,9 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
+
+    // The alignment of a column's values: numbers right, the rest as the view likes.
+    [[nodiscard]] static QVariant alignment(ColumnType type);
 
 private:
     QPointer<Query> m_query;

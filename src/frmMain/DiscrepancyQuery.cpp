@@ -57,7 +57,7 @@ void loadTemplate(Query &q)
         q.addLine(line);
 }
 
-static bool isIntLiteral(const QString &text)
+bool isAccountKey(const QString &text)
 {
     qsizetype digitsFrom = 0;
     if (text.startsWith(u'-') || text.startsWith(u'+'))
@@ -77,7 +77,7 @@ static bool isIntLiteral(const QString &text)
 
 QString accountLine(const QString &key)
 {
-    if (!isIntLiteral(key)) {
+    if (!isAccountKey(key)) {
         throw DatabaseError(
             QStringLiteral("The account key \"%1\" is not a whole number in the range of INT;"
                            " the discrepancy query was not run.").arg(key));

@@ -15,8 +15,12 @@ namespace DiscrepancyQuery {
 // Puts the template into q in place of its SQL lines.
 void loadTemplate(Query &q);
 
+// Whether a key given as text may stand in line 1: a whole number (optional sign,
+// digits only) in the range of INT.
+[[nodiscard]] bool isAccountKey(const QString &text);
+
 // Line 1 for an account key given as text ("DECLARE @Dclink INT = 382"). Throws
-// DatabaseError unless the text is an integer in the range of INT.
+// DatabaseError unless isAccountKey(key).
 [[nodiscard]] QString accountLine(const QString &key);
 
 // "GO": closes q, puts the current account's dclink of lookup and the module

@@ -7,6 +7,7 @@
 #include "data/QueryModel.h"
 #include "frmMain/AccountList.h"
 #include "tdsserver/BulkInsert.h"
+#include "tdsserver/DiscrepancyOracle.h"
 #include "tdsserver/TdsServer.h"
 
 #include <QSignalSpy>
@@ -35,6 +36,8 @@ INSERT INTO Notes VALUES
   (1, 12.5, 0.30000000000000004, replace(hex(zeroblob(3000)), '00', 'é€') || 'end'),
   (2, NULL, NULL, NULL),
   (3, -0.05, 1.5, 'short é€');
+INSERT INTO PostAR VALUES (1, 'one'), (2, 'two');
+INSERT INTO Allocs VALUES ('AR', 7, 1, 2, 10.0, 0), ('AR', 9, 1, 2, 1e20, 0);
 )";
 
 // NUMERIC values go in as UTF-8 blobs: SQLite would turn numeric text into REAL.
@@ -155,6 +158,9 @@ private slots:
 
     void cancelFromAnotherThread();
     void cancelledBeforeStartSendsNothing();
+
+    void eachResultOfOneBatch();
+    void eachKeepsWhatCameBeforeAFailure();
 
     void modelShowsQuery();
     void modelVisibleColumns();
@@ -631,6 +637,61 @@ void TestData::cancelledBeforeStartSendsNothing()
     }
     QVERIFY(m_server.batches().isEmpty());
     QCOMPARE(Batch::run(dbc, "select dclink from Client", pool).values.front().size(), 3);
+}
+
+// The discrepancy query batched for several accounts: one result per account,
+// each handed over whole, in batch order; the query's own rows stay.
+void TestData::eachResultOfOneBatch()
+{
+    Connection connection;
+    connection.setParams(params());
+    Query query(connection);
+    setSql(query, AccountList::sqlLines(0));
+    query.open();
+    setSql(query, tds::DiscrepancyOracle::batched({"7", "3", "7", "5"}, "'AR'").split("\r\n"));
+    QList<int> rows;
+    Cancellation cancellation;
+    query.runEach(cancellation, [&](BatchResult &&result) {
+        QCOMPARE(result.columns.size(), 7);
+        rows.append(int(result.values.first().size()));
+    });
+    QCOMPARE(rows, (QList<int>{2, 0, 2, 0}));
+    QCOMPARE(query.rowCount(), 3);   // the account list, as it was
+    QCOMPARE(m_server.batches().last(), query.sqlText());
+
+    // take may end the batch; the connection stays usable.
+    rows.clear();
+    const DatabaseError error = errorOf([&] {
+        query.runEach(cancellation, [&](BatchResult &&result) {
+            rows.append(int(result.values.first().size()));
+            throw DatabaseError("enough");
+        });
+    });
+    QCOMPARE(error.message(), "enough");
+    QCOMPARE(rows, QList<int>{2});
+    query.open();
+    QCOMPARE(m_server.logins().size(), 1);
+}
+
+void TestData::eachKeepsWhatCameBeforeAFailure()
+{
+    Connection connection;
+    connection.setParams(params());
+    Query query(connection);
+    // The driver reads the failure of the third statement while it finishes the
+    // second result: that one is lost with the failure.
+    setSql(query,
+           tds::DiscrepancyOracle::batched({"7", "5", "9", "7"}, "'AR'").split("\r\n"));
+    QList<int> rows;
+    Cancellation cancellation;
+    const DatabaseError error = errorOf([&] {
+        query.runEach(cancellation, [&](BatchResult &&result) {
+            rows.append(int(result.values.first().size()));
+        });
+    });
+    QVERIFY2(error.message().contains("Arithmetic overflow"), qPrintable(error.message()));
+    QCOMPARE(rows, QList<int>{2});
+    QVERIFY(connection.connected());
 }
 
 void TestData::modelShowsQuery()

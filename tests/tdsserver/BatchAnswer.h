@@ -10,10 +10,10 @@ namespace tds {
 
 class Database;
 
-// The reply to one SQL batch: the database list, the discrepancy query (one result
-// per account in its batched form), a plain select (the account list among them), SET
-// statements, or an error naming what was not understood
-// (102 syntax, 208 object, 2812 procedure). Replies from a database's data are kept
+// The reply to one SQL batch: the database list, the discrepancy query (one
+// result per account in its batched form), a plain select (the account list
+// among them), SET statements, or an error naming what was not understood (102
+// syntax, 208 object, 2812 procedure). Replies from a database's data are kept
 // and sent again for the same text until the data changes.
 class BatchAnswer
 {
