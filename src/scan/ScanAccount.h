@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class Query;
+
+// One account of the list the scan checks: its key as "GO" sends it, and the
+// code and name a person knows it by.
+struct ScanAccount
+{
+    QString key;
+    QString account;
+    QString name;
+};
+
+namespace ScanAccounts {
+
+// The rows of a loaded account list (dclink, account, name), in its order.
+// Throws DatabaseError when the list is not loaded or lacks one of the columns.
+[[nodiscard]] QList<ScanAccount> fromList(const Query &list);
+
+// The accounts whose key "GO" would refuse (not a whole number in the range of INT).
+[[nodiscard]] QList<ScanAccount> unusableKeys(const QList<ScanAccount> &accounts);
+
+} // namespace ScanAccounts

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "data/Query.h"
+#include "scan/DecimalTotal.h"
+#include "scan/ScanAccount.h"
+#include "scan/ScanBlock.h"
+
+#include <QAbstractTableModel>
+#include <QList>
+
+// What a scan of every account has found so far, as the grid shows it: the
+// account and its name, then the discrepancy query's columns, one row per
+// transaction out of balance, in the order of the account list; and the figures
+// of the scan. Blocks are taken only in list order, so no account is left out or
+// counted twice.
+class ScanModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    // The raw value of a cell for sorting: the account's place in the list for
+    // the account column, the name, or the query's value.
+    static constexpr int SortRole = Qt::UserRole;
+
+    explicit ScanModel(QObject *parent = nullptr);
+
+    // Starts over with these accounts: nothing checked, no rows.
+    void setAccounts(const QList<ScanAccount> &accounts);
+    // Nothing checked, the same accounts.
+    void clear();
+    [[nodiscard]] const QList<ScanAccount> &accounts() const { return m_accounts; }
+
+    // Takes the block when it starts at the first account not yet checked;
+    // false (and nothing changes) otherwise.
+    bool addBlock(const ScanBlock &block);
+
+    [[nodiscard]] int checked() const { return m_checked; }   // the first unchecked account
+    [[nodiscard]] int unbalancedAccounts() const { return m_unbalancedAccounts; }
+    [[nodiscard]] int transactions() const { return int(m_rows.size()); }
+    [[nodiscard]] QString totalDifference() const { return m_total.text(); }
+
+    [[nodiscard]] const ScanAccount &accountOfRow(int row) const;
+    [[nodiscard]] ColumnType columnType(int column) const;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+private:
+    void forgetFindings();
+
+    QList<ScanAccount> m_accounts;
+    QList<QueryColumn> m_columns;   // of the discrepancy query, once a result came
+    QList<ScanRow> m_rows;
+    int m_checked = 0;
+    int m_unbalancedAccounts = 0;
+    int m_differenceColumn = -1;
+    DecimalTotal m_total;
+};

@@ -1,0 +1,45 @@
+#include "scan/ScanRunner.h"
+
+#include "data/Batch.h"
+#include "data/DatabaseError.h"
+#include "scan/ScanBatch.h"
+
+namespace ScanRunner {
+
+ScanBlock checkBlock(Query &q, Cancellation &cancellation, const QList<ScanAccount> &accounts,
+                     int first, int count, const QString &module)
+{
+    const QStringList lines = ScanBatch::lines(accounts.mid(first, count), module);
+    q.clearSql();
+    for (const QString &line : lines)
+        q.addLine(line);
+
+    ScanBlock block{first, count, {}, {}};
+    int answered = 0;
+    const auto unexpected = [&] {
+        return DatabaseError(QStringLiteral("The server answered %1 statements for the %2"
+                                            " accounts of the batch.")
+                                 .arg(answered)
+                                 .arg(count));
+    };
+    q.runEach(cancellation, [&](BatchResult &&result) {
+        if (answered == count)
+            throw unexpected();
+        if (block.columns.isEmpty())
+            block.columns = result.columns;
+        const qsizetype rows = result.values.isEmpty() ? 0 : result.values.first().size();
+        for (qsizetype row = 0; row < rows; ++row) {
+            ScanRow &scanRow = block.rows.emplace_back();
+            scanRow.account = first + answered;
+            scanRow.values.reserve(result.values.size());
+            for (const ColumnValues &column : std::as_const(result.values))
+                scanRow.values.append(column.value(row));
+        }
+        ++answered;
+    });
+    if (answered != count)
+        throw unexpected();
+    return block;
+}
+
+} // namespace ScanRunner

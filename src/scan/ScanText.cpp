@@ -1,0 +1,69 @@
+#include "scan/ScanText.h"
+
+namespace ScanText {
+
+QString windowTitle(const QString &module, const QString &database, const QString &server)
+{
+    return QStringLiteral("All %1 accounts – %2 on %3").arg(module, database, server);
+}
+
+QString exportFileName(const QString &module, const QString &database)
+{
+    QString name = QStringLiteral("%1-%2-unbalanced.csv").arg(module, database);
+    for (QChar &c : name) {
+        if (c.unicode() < 0x20 || QStringLiteral("/\\:*?\"<>|").contains(c))
+            c = u'_';
+    }
+    return name;
+}
+
+QString duration(qint64 ms)
+{
+    const qint64 seconds = ms / 1000;
+    const auto two = [](qint64 n) { return QStringLiteral("%1").arg(n, 2, 10, QChar(u'0')); };
+    if (seconds >= 3600)
+        return QStringLiteral("%1:%2:%3").arg(seconds / 3600).arg(two(seconds / 60 % 60),
+                                                                 two(seconds % 60));
+    return QStringLiteral("%1:%2").arg(seconds / 60).arg(two(seconds % 60));
+}
+
+QString timeLeft(qint64 elapsedMs, int done, int left)
+{
+    if (done <= 0 || elapsedMs <= 0)
+        return {};
+    return QStringLiteral("about ") + duration(qint64(double(elapsedMs) / done * left));
+}
+
+QString accountRange(const QList<ScanAccount> &accounts, int first, int count)
+{
+    const QString from = accounts.value(first).account;
+    if (count <= 1)
+        return from;
+    return QStringLiteral("%1 to %2").arg(from, accounts.value(first + count - 1).account);
+}
+
+QString checking(const QList<ScanAccount> &accounts, int first)
+{
+    return QStringLiteral("Checking from account %1 on…").arg(accounts.value(first).account);
+}
+
+QString finished(int accounts, qint64 elapsedMs)
+{
+    return QStringLiteral("All %1 accounts checked in %2.").arg(accounts).arg(duration(elapsedMs));
+}
+
+QString stopped(int checked, int accounts)
+{
+    return QStringLiteral("Stopped after %1 of %2 accounts.").arg(checked).arg(accounts);
+}
+
+QString failed(const QList<ScanAccount> &accounts, int first, int count, const QString &reason)
+{
+    return QStringLiteral("Checking accounts %1 failed: %2\nThe results of the %3 accounts"
+                          " before them are kept; Resume checks on from %4.")
+        .arg(accountRange(accounts, first, count), reason)
+        .arg(first)
+        .arg(accounts.value(first).account);
+}
+
+} // namespace ScanText

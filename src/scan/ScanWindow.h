@@ -1,0 +1,88 @@
+#pragma once
+
+#include "scan/ScanAccount.h"
+#include "scan/ScanBlock.h"
+#include "scan/ScanWorker.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QString>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+
+class Cancellation;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTableView;
+class ScanModel;
+class ScanSortModel;
+
+// Checks every account of a module at once: the discrepancy query for each
+// account of the list, in blocks, on a connection of its own that a worker
+// thread owns, so the window answers at all times. Shows the progress, the
+// figures and the unbalanced transactions of every account found; Stop keeps
+// what was checked, Resume goes on from the first account not checked.
+class ScanWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    // server and database name the window; connectionString is the main window's.
+    ScanWindow(const QString &connectionString, const QString &module,
+               const QList<ScanAccount> &accounts, QWidget *parent = nullptr);
+    ~ScanWindow() override;   // stops a run and waits for the worker
+
+    [[nodiscard]] const QString &module() const { return m_module; }
+    [[nodiscard]] bool running() const { return m_cancellation != nullptr; }
+
+    QPushButton *btnStart;
+    QPushButton *btnStop;
+    QPushButton *btnResume;
+    QProgressBar *pbAccounts;
+    QLabel *lblChecked;
+    QLabel *lblUnbalanced;
+    QLabel *lblTransactions;
+    QLabel *lblTotal;
+    QLabel *lblElapsed;
+    QLabel *lblLeft;
+    QLabel *lblStatus;
+    QTableView *grdResults;
+
+signals:
+    // A row was double-clicked or Enter pressed on it: show that account in "GO".
+    void accountChosen(const QString &module, const QString &key);
+
+public slots:
+    void btnStartClick();
+    void btnStopClick();
+    void btnResumeClick();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void createControls();
+    void begin(int first);
+    void takeBlock(const ScanBlock &block);
+    void runEnded(ScanWorker::End end, int first, int count, const QString &reason);
+    void chooseRow(const QModelIndex &index);
+    void showFigures();
+    void showButtons();
+    [[nodiscard]] qint64 elapsedMs() const;
+
+    QString m_module;
+    QString m_database;
+    ScanModel *m_model;
+    ScanSortModel *m_sorted;
+    QThread m_thread;
+    ScanWorker *m_worker;                         // lives on m_thread
+    std::shared_ptr<Cancellation> m_cancellation; // of the run under way
+    QTimer m_tick;
+    QElapsedTimer m_runTimer;
+    qint64 m_earlierRunsMs = 0;
+    int m_runFirst = 0;
+    bool m_closing = false;
+};

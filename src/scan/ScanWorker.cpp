@@ -1,0 +1,52 @@
+#include "scan/ScanWorker.h"
+
+#include "data/Cancellation.h"
+#include "data/Connection.h"
+#include "data/DatabaseError.h"
+#include "data/Query.h"
+#include "scan/BlockSize.h"
+#include "scan/ScanRunner.h"
+
+#include <QElapsedTimer>
+
+ScanWorker::ScanWorker(const QString &connectionString, const QString &module,
+                       const QList<ScanAccount> &accounts)
+    : m_connectionString(connectionString)
+    , m_module(module)
+    , m_accounts(accounts)
+{
+}
+
+// The query goes before the connection it runs on.
+ScanWorker::~ScanWorker()
+{
+    m_query.reset();
+}
+
+void ScanWorker::run(int first, const std::shared_ptr<Cancellation> &cancellation)
+{
+    if (!m_connection) {
+        m_connection = std::make_unique<Connection>();
+        m_connection->setConnectionString(m_connectionString);
+        m_query = std::make_unique<Query>(*m_connection);
+    }
+    int size = BlockSize::first;
+    int count = 0;
+    try {
+        while (first < m_accounts.size()) {
+            count = std::min<int>(size, int(m_accounts.size()) - first);
+            QElapsedTimer timer;
+            timer.start();
+            const ScanBlock block = ScanRunner::checkBlock(*m_query, *cancellation, m_accounts,
+                                                           first, count, m_module);
+            emit blockChecked(block);
+            first += count;
+            size = BlockSize::next(count, timer.elapsed());
+        }
+    } catch (const DatabaseError &error) {
+        emit ended(error.cancelled() ? End::Stopped : End::Failed, first, count,
+                   error.message());
+        return;
+    }
+    emit ended(End::Finished, first, 0, {});
+}

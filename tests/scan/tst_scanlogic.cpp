@@ -1,0 +1,277 @@
+// The logic of the scan of every account, without a database: the batch text,
+// the block size, the figures, the order of a sorted grid and the texts.
+
+#include "data/DatabaseError.h"
+#include "scan/BlockSize.h"
+#include "scan/DecimalTotal.h"
+#include "scan/ScanBatch.h"
+#include "scan/ScanModel.h"
+#include "scan/ScanSortModel.h"
+#include "scan/ScanText.h"
+#include "scan/ValueOrder.h"
+#include "tdsserver/DiscrepancyOracle.h"
+
+#include <QtTest>
+
+namespace {
+
+QList<ScanAccount> accounts(int count)
+{
+    QList<ScanAccount> list;
+    for (int i = 1; i <= count; ++i)
+        list.append({QString::number(i * 10), QStringLiteral("C%1").arg(i, 3, 10, QChar(u'0')),
+                     QStringLiteral("Customer %1").arg(i)});
+    return list;
+}
+
+const QList<QueryColumn> resultColumns{
+    {QStringLiteral("Trandifference"), ColumnType::Decimal, 2},
+    {QStringLiteral("iFromRecID"), ColumnType::Integer, 0},
+    {QStringLiteral("AllocatedTo"), ColumnType::Float, 0},
+    {QStringLiteral("ForeignAllocatedTo"), ColumnType::Float, 0},
+    {QStringLiteral("AllocatedFrom"), ColumnType::Float, 0},
+    {QStringLiteral("ForeignAllocatedFrom"), ColumnType::Float, 0},
+    {QStringLiteral("cAllocs"), ColumnType::Text, 0}};
+
+ScanRow row(int account, const QString &difference, const QVariant &from = {})
+{
+    return {account, {difference, from, 1.5, QVariant(), 0.1 + 0.2, QVariant(), "x"}};
+}
+
+QStringList column(const QAbstractItemModel &model, int column)
+{
+    QStringList texts;
+    for (int r = 0; r < model.rowCount(); ++r)
+        texts << model.index(r, column).data().toString();
+    return texts;
+}
+
+} // namespace
+
+class TestScanLogic : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void batchText_data();
+    void batchText();
+    void batchRefusesKeys_data();
+    void batchRefusesKeys();
+    void blockSize_data();
+    void blockSize();
+    void decimalTotal_data();
+    void decimalTotal();
+    void valueOrder_data();
+    void valueOrder();
+    void texts();
+    void modelTakesBlocksInOrder();
+    void modelShowsAndSorts();
+};
+
+void TestScanLogic::batchText_data()
+{
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QString>("module");
+    QTest::addColumn<QString>("literal");
+    QTest::newRow("one account") << QStringList{"382"} << "AR" << "'AR'";
+    QTest::newRow("several, INT's ends among them")
+        << QStringList{"7", "-2147483648", "2147483647", "+5", "7"} << "AP" << "'AP'";
+    QTest::newRow("a module with a quote, as GO sends it")
+        << QStringList{"1", "2"} << "A'" << "'A'''";
+}
+
+// Per account the template exactly: the test server's own copy of it says so.
+void TestScanLogic::batchText()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(QString, module);
+    QFETCH(QString, literal);
+    QList<ScanAccount> block;
+    for (const QString &key : keys)
+        block.append({key, QStringLiteral("A") + key, {}});
+    const QStringList lines = ScanBatch::lines(block, module);
+    QCOMPARE(lines.join("\r\n"), tds::DiscrepancyOracle::batched(keys, literal));
+    QCOMPARE(lines.size(), 3 + 28 * keys.size());
+}
+
+void TestScanLogic::batchRefusesKeys_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::newRow("no key") << "";
+    QTest::newRow("a statement after the key") << "1; DELETE FROM Client";
+    QTest::newRow("above INT") << "2147483648";
+    QTest::newRow("a decimal") << "1.5";
+}
+
+void TestScanLogic::batchRefusesKeys()
+{
+    QFETCH(QString, key);
+    const QList<ScanAccount> block{{"1", "C001", {}}, {key, "C002", {}}};
+    try {
+        (void)ScanBatch::lines(block, "AR");
+        QFAIL("no error");
+    } catch (const DatabaseError &error) {
+        QVERIFY2(error.message().contains("account C002"), qPrintable(error.message()));
+    }
+}
+
+void TestScanLogic::blockSize_data()
+{
+    QTest::addColumn<int>("accounts");
+    QTest::addColumn<qint64>("elapsedMs");
+    QTest::addColumn<int>("next");
+    QTest::newRow("fast: four times at most") << 10 << qint64(5) << 40;
+    QTest::newRow("about right: as many again") << 100 << qint64(1000) << 100;
+    QTest::newRow("a little slow: fewer") << 100 << qint64(2000) << 50;
+    QTest::newRow("very slow: a quarter at least") << 100 << qint64(60000) << 25;
+    QTest::newRow("one slow account: still one") << 1 << qint64(60000) << 1;
+    QTest::newRow("instant: never above the most") << 800 << qint64(0) << BlockSize::most;
+}
+
+void TestScanLogic::blockSize()
+{
+    QFETCH(int, accounts);
+    QFETCH(qint64, elapsedMs);
+    QFETCH(int, next);
+    QCOMPARE(BlockSize::next(accounts, elapsedMs), next);
+}
+
+void TestScanLogic::decimalTotal_data()
+{
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<QString>("total");
+    QTest::addColumn<int>("refused");
+    QTest::newRow("nothing") << QStringList{} << "0.00" << 0;
+    QTest::newRow("cents that floats would blur")
+        << QStringList{"0.10", "0.20", "-0.30"} << "0.00" << 0;
+    QTest::newRow("below zero, leading zero kept") << QStringList{"-0.05", "0.01"} << "-0.04" << 0;
+    QTest::newRow("eighteen digits, many times")
+        << QStringList(20, "9999999999999999.99") << "199999999999999999.80" << 0;
+    QTest::newRow("fewer decimals and none") << QStringList{"1.5", "2", "+3.25"} << "6.75" << 0;
+    QTest::newRow("not numbers") << QStringList{"1.234", "x", "", "-", "1e5", "1.00"} << "1.00"
+                                 << 5;
+}
+
+void TestScanLogic::decimalTotal()
+{
+    QFETCH(QStringList, values);
+    QFETCH(QString, total);
+    QFETCH(int, refused);
+    DecimalTotal sum(2);
+    int notAdded = 0;
+    for (const QString &value : values)
+        notAdded += sum.add(value) ? 0 : 1;
+    QCOMPARE(sum.text(), total);
+    QCOMPARE(notAdded, refused);
+}
+
+void TestScanLogic::valueOrder_data()
+{
+    QTest::addColumn<QVariant>("a");
+    QTest::addColumn<QVariant>("b");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("order");
+    const QVariant null;
+    const int decimal = int(ColumnType::Decimal);
+    QTest::newRow("NULL first") << null << QVariant("-5.00") << decimal << -1;
+    QTest::newRow("two NULLs") << null << null << int(ColumnType::Text) << 0;
+    QTest::newRow("decimals by value, not as text") << QVariant("9.00") << QVariant("10.00")
+                                                    << decimal << -1;
+    QTest::newRow("negative decimals") << QVariant("-10.00") << QVariant("-9.99") << decimal
+                                       << -1;
+    QTest::newRow("the eighteenth digit counts")
+        << QVariant("1234567890123456.01") << QVariant("1234567890123456.02") << decimal << -1;
+    QTest::newRow("minus zero is zero") << QVariant("-0.00") << QVariant("0") << decimal << 0;
+    QTest::newRow("integers") << QVariant(qlonglong(-3)) << QVariant(qlonglong(2))
+                              << int(ColumnType::Integer) << -1;
+    QTest::newRow("floats") << QVariant(10.5) << QVariant(9.75) << int(ColumnType::Float) << 1;
+}
+
+void TestScanLogic::valueOrder()
+{
+    QFETCH(QVariant, a);
+    QFETCH(QVariant, b);
+    QFETCH(int, type);
+    QFETCH(int, order);
+    const auto sign = [](int n) { return n < 0 ? -1 : (n > 0 ? 1 : 0); };
+    QCOMPARE(sign(ValueOrder::compare(a, b, ColumnType(type))), order);
+    QCOMPARE(sign(ValueOrder::compare(b, a, ColumnType(type))), -order);
+}
+
+void TestScanLogic::texts()
+{
+    QCOMPARE(ScanText::duration(0), "0:00");
+    QCOMPARE(ScanText::duration(65999), "1:05");
+    QCOMPARE(ScanText::duration(3723000), "1:02:03");
+    QCOMPARE(ScanText::timeLeft(0, 0, 100), QString());
+    QCOMPARE(ScanText::timeLeft(10000, 100, 300), "about 0:30");
+    QCOMPARE(ScanText::exportFileName("AR", "Demo/Accounts:2024"),
+             "AR-Demo_Accounts_2024-unbalanced.csv");
+    QCOMPARE(ScanText::windowTitle("AP", "DemoAccounts", "127.0.0.1,1433"),
+             "All AP accounts – DemoAccounts on 127.0.0.1,1433");
+    const QList<ScanAccount> list = accounts(5);
+    QCOMPARE(ScanText::accountRange(list, 1, 3), "C002 to C004");
+    QCOMPARE(ScanText::accountRange(list, 4, 1), "C005");
+    QCOMPARE(ScanText::stopped(40, 300), "Stopped after 40 of 300 accounts.");
+    const QString failed = ScanText::failed(list, 1, 3, "The connection to the server was lost.");
+    QVERIFY2(failed.contains("C002 to C004") && failed.contains("was lost.")
+                 && failed.contains("Resume checks on from C002"),
+             qPrintable(failed));
+}
+
+// Only the block that starts at the first unchecked account is taken: none is
+// left out or counted twice, whatever arrives late or twice.
+void TestScanLogic::modelTakesBlocksInOrder()
+{
+    ScanModel model;
+    model.setAccounts(accounts(10));
+    QVERIFY(model.addBlock({0, 3, resultColumns, {row(0, "1.00"), row(0, "-1.00")}}));
+    QVERIFY(!model.addBlock({0, 3, resultColumns, {row(0, "1.00")}}));       // again
+    QVERIFY(!model.addBlock({4, 2, resultColumns, {}}));                     // a gap
+    QVERIFY(!model.addBlock({3, 8, resultColumns, {}}));                     // past the end
+    QVERIFY(model.addBlock({3, 4, resultColumns, {row(4, "0.05"), row(6, "-0.10")}}));
+    QCOMPARE(model.checked(), 7);
+    QCOMPARE(model.transactions(), 4);
+    QCOMPARE(model.unbalancedAccounts(), 3);
+    QCOMPARE(model.totalDifference(), "-0.05");
+    QVERIFY(model.addBlock({7, 3, resultColumns, {}}));
+    QCOMPARE(model.checked(), 10);
+
+    model.clear();
+    QCOMPARE(model.checked(), 0);
+    QCOMPARE(model.rowCount(), 0);
+    QCOMPARE(model.totalDifference(), "0.00");
+    QCOMPARE(model.accounts().size(), 10);
+}
+
+// GO's display rules; sorted by value, the account column in list order.
+void TestScanLogic::modelShowsAndSorts()
+{
+    ScanModel model;
+    QList<ScanAccount> list = accounts(3);
+    list[0].account = "Z-last-by-name";
+    model.setAccounts(list);
+    QVERIFY(model.addBlock({0, 3, resultColumns,
+                            {row(0, "10.00", 5), row(0, "-250.00"), row(2, "9.00", 7)}}));
+    QCOMPARE(model.columnCount(), 9);
+    QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), "account");
+    QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), "name");
+    QCOMPARE(model.headerData(2, Qt::Horizontal).toString(), "Trandifference");
+    QCOMPARE(model.index(0, 6).data().toString(), "0.3");         // no float noise
+    QCOMPARE(model.index(1, 3).data().toString(), QString());     // NULL empty
+    QCOMPARE(model.index(0, 2).data(Qt::TextAlignmentRole).toInt(),
+             int(Qt::AlignRight | Qt::AlignVCenter));
+    QVERIFY(!model.index(0, 8).data(Qt::TextAlignmentRole).isValid());
+
+    ScanSortModel sorted(&model);
+    sorted.sort(2, Qt::AscendingOrder);
+    QCOMPARE(column(sorted, 2), (QStringList{"-250.00", "9.00", "10.00"}));
+    sorted.sort(3, Qt::AscendingOrder);
+    QCOMPARE(column(sorted, 3), (QStringList{"", "5", "7"}));
+    sorted.sort(0, Qt::DescendingOrder);
+    QCOMPARE(column(sorted, 0), (QStringList{"C003", "Z-last-by-name", "Z-last-by-name"}));
+    QCOMPARE(model.accountOfRow(sorted.mapToSource(sorted.index(0, 0)).row()).key, "30");
+}
+
+QTEST_GUILESS_MAIN(TestScanLogic)
+#include "tst_scanlogic.moc"
