@@ -5,6 +5,7 @@
 #include "scan/ScanModel.h"
 #include "scan/ScanSortModel.h"
 #include "scan/ScanText.h"
+#include "widgets/GridActions.h"
 #include "widgets/WindowSetup.h"
 
 #include <QCloseEvent>
@@ -104,6 +105,8 @@ void ScanWindow::createControls()
     grdResults->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     grdResults->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     grdResults->setWordWrap(false);
+    GridActions::attach(grdResults,
+                        [this] { return ScanText::exportFileName(m_module, m_database); });
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(buttons);

@@ -1,0 +1,265 @@
+// The scan of every account in its window, offscreen, against the TDS test server
+// on 127.0.0.1 with the demo database: what the grid shows against "GO", what
+// the server received, Stop, a dropped link and Resume, and closing mid-scan.
+
+#include "data/Connection.h"
+#include "data/ConnectionString.h"
+#include "data/Query.h"
+#include "data/QueryModel.h"
+#include "frmMain/AccountList.h"
+#include "frmMain/DiscrepancyQuery.h"
+#include "scan/ScanAccount.h"
+#include "scan/ScanWindow.h"
+#include "support/AllocationServer.h"
+#include "support/GoSteps.h"
+#include "tdsserver/DiscrepancyOracle.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableView>
+#include <QtTest>
+
+using namespace TestSupport;
+using tds::DiscrepancyOracle;
+
+namespace {
+
+const QString demo = QStringLiteral("DemoAccounts");
+constexpr int scanTimeoutMs = 120000;
+
+// The rows of a grid: account, name and the cells, joined by "|".
+QStringList shownRows(const QAbstractItemModel &model)
+{
+    QStringList rows;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < model.columnCount(); ++column)
+            cells << model.index(row, column).data().toString();
+        rows << cells.join(u'|');
+    }
+    return rows;
+}
+
+QStringList shownRows(const ScanWindow &window)
+{
+    return shownRows(*window.grdResults->model());
+}
+
+} // namespace
+
+class TestScanWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void everyAccountAsGoShowsIt_data();
+    void everyAccountAsGoShowsIt();
+    void stopKeepsTheCheckedBlocks();
+    void droppedLinkThenResume();
+    void closingStopsTheScanFirst();
+
+private:
+    [[nodiscard]] QString connectionString() const;
+    // The accounts of module's list, and what "GO" shows for each of them, in
+    // list order: account|name|cells.
+    void expect(const QString &module, QList<ScanAccount> *accounts, QStringList *rows);
+    ScanWindow *openScan(const QString &module, const QList<ScanAccount> &accounts);
+    // Runs until the window's scan is over; false when it did not end in time.
+    [[nodiscard]] bool scanEnds(const ScanWindow &window);
+
+    AllocationServer m_server;
+    QPointer<ScanWindow> m_window;
+};
+
+void TestScanWindow::initTestCase()
+{
+    QFile script(QStringLiteral(DEMO_SQL));
+    QVERIFY2(script.open(QIODevice::ReadOnly), DEMO_SQL);
+    m_server.server.addDatabase(demo, QString::fromUtf8(script.readAll()));
+}
+
+void TestScanWindow::init()
+{
+    m_server.server.setFaults({});
+    m_server.server.clearLog();
+}
+
+void TestScanWindow::cleanup()
+{
+    m_server.server.setFaults({});
+    delete m_window;
+}
+
+QString TestScanWindow::connectionString() const
+{
+    return ConnectionString::produce(m_server.params(demo));
+}
+
+void TestScanWindow::expect(const QString &module, QList<ScanAccount> *accounts,
+                            QStringList *rows)
+{
+    Connection connection;
+    connection.setParams(m_server.params(demo));
+    Query lookup(connection);
+    Query q(connection);
+    DiscrepancyQuery::loadTemplate(q);
+    QueryModel shown;
+    shown.setQuery(&q);
+    QVERIFY(loadAccounts(lookup, module));
+    *accounts = ScanAccounts::fromList(lookup);
+    for (int row = 0; row < lookup.rowCount(); ++row) {
+        lookup.setCurrentRow(row);
+        QVERIFY(go(q, lookup, module));
+        const QString account = accounts->at(row).account + u'|' + accounts->at(row).name;
+        for (const QString &cells : shownRows(shown))
+            rows->append(account + u'|' + cells);
+    }
+    m_server.server.clearLog();
+}
+
+ScanWindow *TestScanWindow::openScan(const QString &module, const QList<ScanAccount> &accounts)
+{
+    m_window = new ScanWindow(connectionString(), module, accounts);
+    m_window->show();
+    return m_window;
+}
+
+bool TestScanWindow::scanEnds(const ScanWindow &window)
+{
+    return QTest::qWaitFor([&window] { return !window.running(); }, scanTimeoutMs);
+}
+
+void TestScanWindow::everyAccountAsGoShowsIt_data()
+{
+    QTest::addColumn<QString>("module");
+    QTest::addColumn<int>("accounts");
+    QTest::newRow("customers") << "AR" << 300;
+    QTest::newRow("suppliers") << "AP" << 200;
+}
+
+// Every account of the module checked once, in batches that hold the template
+// exactly per account; the grid lists what "GO" lists for each of them.
+void TestScanWindow::everyAccountAsGoShowsIt()
+{
+    QFETCH(QString, module);
+    QFETCH(int, accounts);
+    QList<ScanAccount> list;
+    QStringList expected;
+    expect(module, &list, &expected);
+    QCOMPARE(list.size(), accounts);
+
+    ScanWindow *window = openScan(module, list);
+    QCOMPARE(window->windowTitle(),
+             QStringLiteral("All %1 accounts – DemoAccounts on 127.0.0.1,%2")
+                 .arg(module)
+                 .arg(m_server.port));
+    QVERIFY(!window->btnResume->isEnabled());
+    QTest::mouseClick(window->btnStart, Qt::LeftButton);
+    QVERIFY(window->running());
+    QVERIFY(scanEnds(*window));
+    QVERIFY2(window->lblStatus->text().startsWith(
+                 QStringLiteral("All %1 accounts checked in ").arg(accounts)),
+             qPrintable(window->lblStatus->text()));
+    QCOMPARE(shownRows(*window), expected);
+    // The demo's accounts whose key ends in 1, six transactions each, summing to nothing.
+    QCOMPARE(window->lblChecked->text(), QStringLiteral("%1 of %1").arg(accounts));
+    QCOMPARE(window->lblUnbalanced->text(), QString::number(accounts / 10));
+    QCOMPARE(window->lblTransactions->text(), QString::number(accounts / 10 * 6));
+    QCOMPARE(window->lblTotal->text(), "0.00");
+    QVERIFY(!window->btnResume->isEnabled());
+
+    int next = 0;
+    for (const QString &batch : m_server.server.batches()) {
+        const int block = int(batch.count(QStringLiteral("\r\nSET @Dclink = ")));
+        QStringList keys;
+        for (int i = next; i < next + block && i < list.size(); ++i)
+            keys << list[i].key;
+        QCOMPARE(batch, DiscrepancyOracle::batched(keys, u'\'' + module + u'\''));
+        next += block;
+    }
+    QCOMPARE(next, accounts);
+    QCOMPARE(m_server.server.logins().size(), 1);
+}
+
+// Stop during a block the server is slow to answer: the blocks already checked
+// stay, the running one is cancelled; Resume checks the rest, none twice.
+void TestScanWindow::stopKeepsTheCheckedBlocks()
+{
+    QList<ScanAccount> list;
+    QStringList expected;
+    expect(QStringLiteral("AR"), &list, &expected);
+    ScanWindow *window = openScan(QStringLiteral("AR"), list);
+    m_server.server.setFaults({.batchDelayMs = 2000});
+    QTest::mouseClick(window->btnStart, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!shownRows(*window).isEmpty(), scanTimeoutMs);
+    m_server.server.setFaults({.batchDelayMs = 60000});
+    QTest::mouseClick(window->btnStop, Qt::LeftButton);
+    QVERIFY(scanEnds(*window));
+    const int checked = window->lblChecked->text().section(u' ', 0, 0).toInt();
+    QVERIFY2(checked > 0 && checked < list.size(), qPrintable(window->lblChecked->text()));
+    QCOMPARE(window->lblStatus->text(),
+             QStringLiteral("Stopped after %1 of 300 accounts.").arg(checked));
+    QCOMPARE(shownRows(*window), expected.mid(0, shownRows(*window).size()));
+    QVERIFY(window->btnResume->isEnabled());
+    QVERIFY(window->btnStart->isEnabled());
+    QVERIFY(!window->btnStop->isEnabled());
+    QTRY_VERIFY(m_server.server.attentions() >= 1);
+
+    m_server.server.setFaults({});
+    QTest::mouseClick(window->btnResume, Qt::LeftButton);
+    QVERIFY(scanEnds(*window));
+    QCOMPARE(shownRows(*window), expected);
+    QCOMPARE(window->lblChecked->text(), "300 of 300");
+}
+
+// A link that breaks mid-scan stops it and names the block; Resume reconnects and
+// goes on from that block's first account, so the result is whole and nothing twice.
+void TestScanWindow::droppedLinkThenResume()
+{
+    QList<ScanAccount> list;
+    QStringList expected;
+    expect(QStringLiteral("AR"), &list, &expected);
+    ScanWindow *window = openScan(QStringLiteral("AR"), list);
+    // The first block (C0001 to C0010) has six rows; every larger block more.
+    m_server.server.setFaults({.closeAfterRows = 6});
+    QTest::mouseClick(window->btnStart, Qt::LeftButton);
+    QVERIFY(scanEnds(*window));
+    const QString status = window->lblStatus->text();
+    QVERIFY2(status.startsWith("Checking accounts C0011 to C") && status.contains("failed: ")
+                 && status.contains("connection") && status.contains("10 accounts before them")
+                 && status.contains("Resume checks on from C0011."),
+             qPrintable(status));
+    QCOMPARE(window->lblChecked->text(), "10 of 300");
+    QCOMPARE(shownRows(*window), expected.mid(0, 6));
+    QVERIFY(window->btnResume->isEnabled());
+
+    m_server.server.setFaults({});
+    QTest::mouseClick(window->btnResume, Qt::LeftButton);
+    QVERIFY(scanEnds(*window));
+    QCOMPARE(shownRows(*window), expected);
+    QCOMPARE(m_server.server.logins().size(), 2);
+}
+
+void TestScanWindow::closingStopsTheScanFirst()
+{
+    QList<ScanAccount> list;
+    QStringList expected;
+    expect(QStringLiteral("AP"), &list, &expected);
+    ScanWindow *window = openScan(QStringLiteral("AP"), list);
+    m_server.server.setFaults({.batchDelayMs = 60000});
+    QTest::mouseClick(window->btnStart, Qt::LeftButton);
+    QTRY_COMPARE(m_server.server.batches().size(), 1);
+    QVERIFY(!window->close());
+    QVERIFY(window->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(m_window.isNull(), scanTimeoutMs);   // closed once stopped
+    QCOMPARE(m_server.server.attentions(), 1);
+}
+
+QTEST_MAIN(TestScanWindow)
+#include "tst_scanwindow.moc"
