@@ -93,8 +93,7 @@ static QString quotedString(const QString &text)
     return u'\'' + quoted + u'\'';
 }
 
-// Line 2 for a module: ", @MODULE CHAR(2) = 'AR'".
-static QString moduleLine(const QString &module)
+QString moduleLine(const QString &module)
 {
     return QStringLiteral(", @MODULE CHAR(2) = ") + quotedString(module);
 }

@@ -23,6 +23,10 @@ void loadTemplate(Query &q);
 // DatabaseError unless isAccountKey(key).
 [[nodiscard]] QString accountLine(const QString &key);
 
+// Line 2 for a module: the text as an SQL string literal, quotes doubled
+// (", @MODULE CHAR(2) = 'AR'").
+[[nodiscard]] QString moduleLine(const QString &module);
+
 // "GO": closes q, puts the current account's dclink of lookup and the module
 // into lines 1 and 2 of q, and opens q. Throws DatabaseError when there is no
 // current account or its key is not an integer, and whatever opening q throws.

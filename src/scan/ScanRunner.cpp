@@ -4,6 +4,8 @@
 #include "data/DatabaseError.h"
 #include "scan/ScanBatch.h"
 
+#include <QScopeGuard>
+
 namespace ScanRunner {
 
 ScanBlock checkBlock(Query &q, Cancellation &cancellation, const QList<ScanAccount> &accounts,
@@ -13,6 +15,8 @@ ScanBlock checkBlock(Query &q, Cancellation &cancellation, const QList<ScanAccou
     q.clearSql();
     for (const QString &line : lines)
         q.addLine(line);
+    // The text of a large block is megabytes: it is not kept until the next one.
+    const auto forget = qScopeGuard([&q] { q.clearSql(); });
 
     ScanBlock block{first, count, {}, {}};
     int answered = 0;
@@ -22,17 +26,17 @@ ScanBlock checkBlock(Query &q, Cancellation &cancellation, const QList<ScanAccou
                                  .arg(answered)
                                  .arg(count));
     };
-    q.runEach(cancellation, [&](BatchResult &&result) {
+    q.runEach(cancellation, [&](BatchResult &result) {
         if (answered == count)
             throw unexpected();
         if (block.columns.isEmpty())
             block.columns = result.columns;
-        const qsizetype rows = result.values.isEmpty() ? 0 : result.values.first().size();
+        const qsizetype rows = result.values.empty() ? 0 : result.values.front().size();
         for (qsizetype row = 0; row < rows; ++row) {
             ScanRow &scanRow = block.rows.emplace_back();
             scanRow.account = first + answered;
             scanRow.values.reserve(result.values.size());
-            for (const ColumnValues &column : std::as_const(result.values))
+            for (const ColumnValues &column : result.values)
                 scanRow.values.append(column.value(row));
         }
         ++answered;

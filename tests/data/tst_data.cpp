@@ -651,9 +651,9 @@ void TestData::eachResultOfOneBatch()
     setSql(query, tds::DiscrepancyOracle::batched({"7", "3", "7", "5"}, "'AR'").split("\r\n"));
     QList<int> rows;
     Cancellation cancellation;
-    query.runEach(cancellation, [&](BatchResult &&result) {
+    query.runEach(cancellation, [&](BatchResult &result) {
         QCOMPARE(result.columns.size(), 7);
-        rows.append(int(result.values.first().size()));
+        rows.append(int(result.values.front().size()));
     });
     QCOMPARE(rows, (QList<int>{2, 0, 2, 0}));
     QCOMPARE(query.rowCount(), 3);   // the account list, as it was
@@ -662,8 +662,8 @@ void TestData::eachResultOfOneBatch()
     // take may end the batch; the connection stays usable.
     rows.clear();
     const DatabaseError error = errorOf([&] {
-        query.runEach(cancellation, [&](BatchResult &&result) {
-            rows.append(int(result.values.first().size()));
+        query.runEach(cancellation, [&](BatchResult &result) {
+            rows.append(int(result.values.front().size()));
             throw DatabaseError("enough");
         });
     });
@@ -685,8 +685,8 @@ void TestData::eachKeepsWhatCameBeforeAFailure()
     QList<int> rows;
     Cancellation cancellation;
     const DatabaseError error = errorOf([&] {
-        query.runEach(cancellation, [&](BatchResult &&result) {
-            rows.append(int(result.values.first().size()));
+        query.runEach(cancellation, [&](BatchResult &result) {
+            rows.append(int(result.values.front().size()));
         });
     });
     QVERIFY2(error.message().contains("Arithmetic overflow"), qPrintable(error.message()));
