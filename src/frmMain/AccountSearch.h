@@ -6,10 +6,13 @@
 
 class Query;
 
-// Type-ahead over the account list: the first account whose code starts with
-// the typed text, else the first whose name does, without regard to case. The
-// folded codes and names are kept in one block each, so that a keystroke is a
-// scan through contiguous memory, well under a millisecond for 100,000 accounts.
+// Type-ahead over the account list: the first account (in list order) whose
+// code starts with the typed text, else the first whose name does, without
+// regard to case. Each column keeps its values case-folded in one block, with
+// the first four units of each packed in a word of its own. A column whose
+// folded values are in order (the codes, as the list comes ordered by them) is
+// searched by halving; any other column is scanned through the packed words,
+// comparing in full only the values that begin like the typed text.
 class AccountSearch
 {
 public:
@@ -23,13 +26,24 @@ public:
     [[nodiscard]] int find(QStringView typed) const;
 
 private:
-    struct Column
+    class Column
     {
-        QString text;               // every folded value, one after the other
-        QList<qsizetype> starts;    // where row i begins; one more entry for the end
+    public:
+        void append(const QString &value);
+        void finish();
         [[nodiscard]] int firstStartingWith(QStringView prefix) const;
+
+    private:
+        QString m_text;                 // every folded value, one after the other
+        QList<qsizetype> m_starts{0};   // where row i begins, and where the last ends
+        QList<quint64> m_heads;         // the first four units of each value, packed;
+                                        // only while the values are not in order
+        bool m_inOrder = false;
+        [[nodiscard]] int rows() const;
+        [[nodiscard]] QStringView value(int row) const;
+        [[nodiscard]] int firstByHalving(QStringView prefix) const;
+        [[nodiscard]] int firstByScanning(QStringView prefix) const;
     };
-    static Column folded(const QList<QString> &values);
 
     Column m_codes;
     Column m_names;
