@@ -7,6 +7,8 @@
 // each list is measured by a client process of its own, so that the memory
 // figures are one client's alone.
 
+#include "bench/Race.h"
+
 #include "data/Connection.h"
 #include "data/OdbcEnvironment.h"
 #include "data/OdbcTranslation.h"
@@ -21,13 +23,10 @@
 #include <QFile>
 #include <QRegularExpression>
 
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <vector>
 
 namespace {
@@ -78,62 +77,6 @@ void resetPeak()
         file.write("5");
 }
 
-long minorFaults()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_minflt;
-}
-
-// One way of opening the list: what it is called, and a run that returns the rows.
-struct Contender
-{
-    const char *name;
-    std::function<long()> run;
-    std::vector<double> ms = {};
-    std::vector<double> faults = {};
-};
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-double minimum(const std::vector<double> &values)
-{
-    return *std::min_element(values.begin(), values.end());
-}
-
-bool race(std::vector<Contender> &contenders, int accounts, int rounds)
-{
-    QElapsedTimer timer;
-    for (int round = 0; round < rounds; ++round) {
-        // Round r starts with contender r: each goes first, in the middle and last.
-        for (std::size_t i = 0; i < contenders.size(); ++i) {
-            Contender &c = contenders[(std::size_t(round) + i) % contenders.size()];
-            const long faults = minorFaults();
-            timer.start();
-            const long rows = c.run();
-            c.ms.push_back(double(timer.nsecsElapsed()) / 1e6);
-            c.faults.push_back(double(minorFaults() - faults));
-            if (rows != accounts) {
-                std::fprintf(stderr, "%s returned %ld rows\n", c.name, rows);
-                return false;
-            }
-        }
-    }
-    const Contender &bare = contenders.front();
-    std::printf("  %-34s %9s %9s %11s %11s %9s\n", "", "min ms", "median ms", "min ratio",
-                "med. ratio", "faults");
-    for (const Contender &c : contenders) {
-        std::printf("  %-34s %9.1f %9.1f %11.2f %11.2f %9.0f\n", c.name, minimum(c.ms),
-                    median(c.ms), minimum(c.ms) / minimum(bare.ms),
-                    median(c.ms) / median(bare.ms), median(c.faults));
-    }
-    return true;
-}
-
 bool measure(const ListSize &list, const QStringList &params)
 {
     QStringList listParams = params;
@@ -169,7 +112,7 @@ bool measure(const ListSize &list, const QStringList &params)
 
     std::printf("account list, %d rows, %d rounds (first open %.1f ms)\n", list.accounts,
                 list.rounds, firstMs);
-    std::vector<Contender> contenders;
+    std::vector<bench::Contender> contenders;
     const QString sql = query.sqlText();
     contenders.push_back({"bare ODBC fetch (SQLGetData)", [&bare, &sql] {
         return long(bare.count(sql));
@@ -187,7 +130,7 @@ bool measure(const ListSize &list, const QStringList &params)
         fresh.open();
         return long(fresh.rowCount());
     }});
-    const bool ok = race(contenders, list.accounts, list.rounds);
+    const bool ok = bench::race(contenders, list.accounts, list.rounds);
     std::printf("  client memory of the first open: peak %ld KiB, kept while open %ld KiB,"
                 " held after close %ld KiB (above start)\n",
                 peak - before, kept - before, closed - before);

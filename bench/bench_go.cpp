@@ -1,7 +1,11 @@
 // "GO" for one account with 50,000 unbalanced transactions: our stack
 // (DiscrepancyQuery::run, then every cell's displayed text through QueryModel)
 // against a bare ODBC fetch (OdbcProbe: SQLExecDirectW + SQLFetch + SQLGetData)
-// of the same batch, both against the TDS test server on 127.0.0.1.
+// of the same batch, both against the TDS test server on 127.0.0.1. Our stack always
+// encrypts; the bare fetch runs over TLS and in plain TDS, which shows what TLS costs.
+// The contenders take turns (see Race.h).
+
+#include "bench/Race.h"
 
 #include "data/Connection.h"
 #include "data/DatabaseError.h"
@@ -16,15 +20,13 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
-#include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <vector>
 
 namespace {
 
 constexpr int pairs = 25000;   // two listed transactions each
-constexpr int runs = 7;
+constexpr int rounds = 9;
 constexpr int account = 7;
 
 // Pair i: payment 2i+1 allocated to invoice 2i, recorded back five cents short.
@@ -42,20 +44,6 @@ INSERT INTO PostAR(AutoIdx, cAllocs) SELECT i, printf('I=%d;A=%.2f', i, i * 0.5)
 )")
         .arg(account)
         .arg(pairs);
-}
-
-double medianMs(const std::function<long()> &run, long &checksum)
-{
-    run();   // warm-up
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        checksum = run();
-        times.push_back(timer.nsecsElapsed() / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
 }
 
 } // namespace
@@ -88,14 +76,39 @@ int main(int argc, char **argv)
         QueryModel model;
         model.setQuery(&q);
 
-        long runRows = 0;
-        const double runMs = medianMs([&] {
+        const OdbcTranslation::Driver driver{QStringLiteral("FreeTDS"),
+                                             OdbcTranslation::DriverKind::FreeTds};
+        const QString tlsText = OdbcTranslation::toOdbcConnectionString(params, driver);
+        QString plainText = tlsText;
+        plainText.replace(QStringLiteral("Encryption=require;"),
+                          QStringLiteral("Encryption=off;"));
+        OdbcProbe plain;
+        OdbcProbe tls;
+        if (!plain.connect(plainText) || !tls.connect(tlsText)) {
+            std::fprintf(stderr, "bare connect failed: %s%s\n", qPrintable(plain.error()),
+                         qPrintable(tls.error()));
+            return 1;
+        }
+        // Ours, the plain one, the encrypted one.
+        const QList<tds::ConnectionRecord> records = server.connections();
+        if (records.size() != 3 || records[1].answered != tds::Encryption::NotSupported
+            || records[2].answered != tds::Encryption::On) {
+            std::fprintf(stderr, "the connections are not encrypted as intended\n");
+            return 1;
+        }
+        DiscrepancyQuery::run(q, lookup, QStringLiteral("AR"));
+        const QString batch = q.sqlText();
+
+        std::vector<bench::Contender> contenders;
+        contenders.push_back({"bare ODBC fetch, plain TDS", [&] {
+            return long(plain.count(batch));
+        }});
+        contenders.push_back({"bare ODBC fetch, TLS", [&] { return long(tls.count(batch)); }});
+        contenders.push_back({"DiscrepancyQuery::run, TLS", [&] {
             DiscrepancyQuery::run(q, lookup, QStringLiteral("AR"));
             return long(q.rowCount());
-        }, runRows);
-
-        long shownRows = 0;
-        const double shownMs = medianMs([&] {
+        }});
+        contenders.push_back({"run + every cell's grid text, TLS", [&] {
             DiscrepancyQuery::run(q, lookup, QStringLiteral("AR"));
             qsizetype characters = 0;
             for (int row = 0; row < model.rowCount(); ++row) {
@@ -103,30 +116,19 @@ int main(int argc, char **argv)
                     characters += model.data(model.index(row, column)).toString().size();
             }
             return characters > 0 ? long(model.rowCount()) : 0L;
-        }, shownRows);
-
-        const OdbcTranslation::Driver driver{QStringLiteral("FreeTDS"),
-                                             OdbcTranslation::DriverKind::FreeTds};
-        OdbcProbe bare;
-        if (!bare.connect(OdbcTranslation::toOdbcConnectionString(params, driver))) {
-            std::fprintf(stderr, "bare connect failed: %s\n", qPrintable(bare.error()));
+        }});
+        std::printf("GO, %d unbalanced transactions, %d rounds (ratios to the plain fetch):\n",
+                    2 * pairs, rounds);
+        if (!bench::race(contenders, 2 * pairs, rounds))
             return 1;
-        }
-        const QString batch = q.sqlText();
-        long bareRows = 0;
-        const double bareMs = medianMs([&] { return long(bare.count(batch)); }, bareRows);
-
-        if (runRows != 2 * pairs || bareRows != runRows || shownRows != runRows) {
-            std::fprintf(stderr, "row counts differ: run %ld, shown %ld, bare %ld %s\n",
-                         runRows, shownRows, bareRows, qPrintable(bare.error()));
-            return 1;
-        }
-        std::printf("GO, %ld unbalanced transactions, median of %d runs:\n", runRows, runs);
-        std::printf("  DiscrepancyQuery::run          %8.1f ms  (%.2fx bare)\n", runMs,
-                    runMs / bareMs);
-        std::printf("  run + every cell's grid text   %8.1f ms  (%.2fx bare)\n", shownMs,
-                    shownMs / bareMs);
-        std::printf("  bare ODBC fetch                %8.1f ms\n", bareMs);
+        const auto ratio = [&](std::size_t a, std::size_t b, auto figure) {
+            return figure(contenders[a].ms) / figure(contenders[b].ms);
+        };
+        std::printf("  TLS against plain TDS, bare fetch: %.2fx (minimum), %.2fx (median)\n",
+                    ratio(1, 0, bench::minimum), ratio(1, 0, bench::median));
+        std::printf("  our stack against the bare fetch, both TLS: %.2fx (minimum), "
+                    "%.2fx (median)\n",
+                    ratio(2, 1, bench::minimum), ratio(2, 1, bench::median));
     } catch (const DatabaseError &error) {
         std::fprintf(stderr, "%s\n", qPrintable(error.message()));
         return 1;

@@ -10,6 +10,7 @@ packages=(
     fonts-dejavu-core                 # a font for the windows and the offscreen tests
     unixodbc unixodbc-dev tdsodbc     # ODBC driver manager and the FreeTDS driver
     libsqlite3-dev                    # the TDS test server's data
+    libssl-dev                        # the TDS test server's TLS
     clang libclang-rt-14-dev          # fuzz targets (libFuzzer) and sanitizers
     llvm                              # llvm-symbolizer: sanitizer reports with file and line
     xvfb xauth                        # the demo run without a display

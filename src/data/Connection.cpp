@@ -2,6 +2,7 @@
 
 #include "data/ConnectionString.h"
 #include "data/DatabaseError.h"
+#include "data/EncryptionProbe.h"
 #include "data/OdbcDiagnostics.h"
 #include "data/OdbcEnvironment.h"
 #include "data/OdbcHandle.h"
@@ -25,6 +26,16 @@ struct Connection::Private
         dbc.reset();
     }
 };
+
+// FreeTDS, asked for encryption, says only that the connection failed when the server
+// cannot encrypt: that server is asked again, in a PRELOGIN without a login.
+static bool serverCannotEncrypt(const QString &host, quint16 port, int loginTimeout)
+{
+    constexpr int longestWaitMs = 5000;
+    const int waitMs = loginTimeout > 0 ? qMin(loginTimeout * 1000, longestWaitMs)
+                                        : longestWaitMs;
+    return port != 0 && EncryptionProbe::serverCannotEncrypt(host, port, waitMs);
+}
 
 Connection::Connection()
     : d(std::make_unique<Private>())
@@ -85,9 +96,13 @@ void Connection::connect()
         SQLSMALLINT(text.size()), nullptr, 0, &outLength, SQL_DRIVER_NOPROMPT);
     if (!SQL_SUCCEEDED(rc)) {
         const ServerAddress server = ServerAddress::fromParams(d->params);
-        throw OdbcDiagnostics::toConnectError(OdbcDiagnostics::read(SQL_HANDLE_DBC, dbc.get()),
-                                              {server.host, server.dialledPort()},
-                                              d->loginTimeout);
+        const ServerAddress dialled{server.host, server.dialledPort()};
+        const QList<DiagnosticRecord> records = OdbcDiagnostics::read(SQL_HANDLE_DBC, dbc.get());
+        if (driver.kind == OdbcTranslation::DriverKind::FreeTds
+            && OdbcDiagnostics::isUnexplainedConnectFailure(records) && dialled.port
+            && serverCannotEncrypt(server.machine(), dialled.port->toUShort(), d->loginTimeout))
+            throw OdbcDiagnostics::encryptionNotSupported(dialled);
+        throw OdbcDiagnostics::toConnectError(records, dialled, d->loginTimeout);
     }
     d->dbc = std::move(dbc);
 }

@@ -26,6 +26,8 @@ bool isSpecific(const DiagnosticRecord &record)
 
 // The server's "Login failed" (18456) follows the error that caused it.
 constexpr int loginFailed = 18456;
+// FreeTDS: "Adaptive Server connection failed".
+constexpr int connectionFailed = 20002;
 
 // A lost link says most, since nothing else will work; then the server's own
 // error, the cause before the login failure; failing that, the first specific one.
@@ -140,6 +142,29 @@ DatabaseError toConnectError(const QList<DiagnosticRecord> &records,
     message.replace(lineStart, QStringLiteral("\\1The server"));
     message.replace(QStringLiteral("Adaptive Server"), QStringLiteral("the server"));
     return DatabaseError(message, error.sqlState(), error.nativeError());
+}
+
+bool isUnexplainedConnectFailure(const QList<DiagnosticRecord> &records)
+{
+    const auto bare = [](const DiagnosticRecord &r) {
+        return r.nativeError == 0 || r.nativeError == connectionFailed;
+    };
+    return std::all_of(records.cbegin(), records.cend(), bare)
+        && std::any_of(records.cbegin(), records.cend(), [](const DiagnosticRecord &r) {
+               return r.nativeError == connectionFailed;
+           });
+}
+
+DatabaseError encryptionNotSupported(const ServerAddress &address)
+{
+    return DatabaseError(
+        QStringLiteral("Unable to connect: the server does not support encryption%1. This "
+                       "program logs in and sends statements only over encrypted "
+                       "connections, so no login was sent. Every SQL Server since 2005 can "
+                       "encrypt: if this one should, something between here and the server "
+                       "may be answering in its place.")
+            .arg(addressText(address)),
+        QStringLiteral("08001"), connectionFailed);
 }
 
 bool isLinkLost(const QString &sqlState)

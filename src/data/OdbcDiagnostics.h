@@ -35,6 +35,13 @@ namespace OdbcDiagnostics {
                                            const ServerAddress &address,
                                            int loginTimeoutSeconds);
 
+// FreeTDS's bare "connection failed" (20002) with nothing from the server: the
+// connection ended before the login was answered, and the records do not say why.
+[[nodiscard]] bool isUnexplainedConnectFailure(const QList<DiagnosticRecord> &records);
+
+// The message for a server that cannot encrypt, which the program does not log in to.
+[[nodiscard]] DatabaseError encryptionNotSupported(const ServerAddress &address);
+
 // The SQLSTATE says the link to the server is gone (08S01 and friends).
 [[nodiscard]] bool isLinkLost(const QString &sqlState);
 

@@ -97,10 +97,17 @@ QString mssqlConnectionString(const QStringList &params, const Driver &driver)
         // Without it FreeTDS may fall back to TDS 5.0, which sends the password in clear.
         attributes.append({QStringLiteral("TDS_Version"), QStringLiteral("7.4"), {}});
         attributes.append({QStringLiteral("ClientCharset"), QStringLiteral("UTF-8"), {}});
+        // Everything encrypted, or no connection: by default only the login is, and a
+        // server (or whoever answers in its place) that says it cannot encrypt gets
+        // the login in the clear. Without a CA file the certificate is not checked.
+        attributes.append({QStringLiteral("Encryption"), QStringLiteral("require"), {}});
     } else {
         const QString server = port ? address.host + u',' + QString::number(*port)
                                     : address.host;
         attributes.append({QStringLiteral("Server"), server, QStringLiteral("server name")});
+        // As with FreeTDS: encrypted, the (mostly self-signed) certificate not checked.
+        attributes.append({QStringLiteral("Encrypt"), QStringLiteral("yes"), {}});
+        attributes.append({QStringLiteral("TrustServerCertificate"), QStringLiteral("yes"), {}});
     }
 
     if (isYes(paramValue(params, QStringLiteral("OSAuthent")))) {

@@ -31,8 +31,10 @@ struct Driver
 //   User_Name -> UID, Password -> PWD (neither with OSAuthent=Yes, which gives
 //   Trusted_Connection=Yes), ApplicationName -> APP, DATABASE -> Database,
 //   MARS=yes -> MARS_Connection=Yes. FreeTDS also always gets a Port (1433 unless
-//   given, none for a named instance without a port), TDS_Version=7.4 and
-//   ClientCharset=UTF-8.
+//   given, none for a named instance without a port), TDS_Version=7.4,
+//   ClientCharset=UTF-8 and Encryption=require; Microsoft's drivers Encrypt=yes and
+//   TrustServerCertificate=yes. Every connection is encrypted from the login on; the
+//   server's certificate is not checked (FreeTDS checks it only against a CA file).
 // DriverID=ODBC passes an ODBC driver through: ODBCDriver -> DRIVER,
 //   DataSource -> DSN, User_Name -> UID, Password -> PWD, Database -> DATABASE,
 //   and ODBCAdvanced (extra "key=value;..." attributes) appended as written.

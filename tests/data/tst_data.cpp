@@ -6,6 +6,7 @@
 #include "data/Query.h"
 #include "data/QueryModel.h"
 #include "frmMain/AccountList.h"
+#include "frmMain/DiscrepancyQuery.h"
 #include "tdsserver/BulkInsert.h"
 #include "tdsserver/DiscrepancyOracle.h"
 #include "tdsserver/TdsServer.h"
@@ -31,6 +32,8 @@ CREATE TABLE Amounts(id INT, label NVARCHAR(40), amount NUMERIC(18,2),
 CREATE TABLE "Städte"("Ελληνικά" NVARCHAR(40), "名前" NVARCHAR(40));
 INSERT INTO "Städte" VALUES ('Ærøskøbing Çağrı Łódź', 'Αθήνα'), ('東京 かな 한국어', '𝄞 😀 𠜎');
 INSERT INTO Client VALUES (7, 'C007', 'Seventh'), (3, 'C003', 'Third'), (5, 'C005', NULL);
+INSERT INTO PostAR VALUES (1, 'I=1'), (2, 'I=2');
+INSERT INTO Allocs VALUES ('AR', 3, 1, 2, 10.0, 1.0);
 CREATE TABLE Notes(id INT, amount NUMERIC(18,2), rate FLOAT, body VARCHAR);
 INSERT INTO Notes VALUES
   (1, 12.5, 0.30000000000000004, replace(hex(zeroblob(3000)), '00', 'é€') || 'end'),
@@ -141,6 +144,9 @@ private slots:
     void connectFailures();
     void loginNeverAnswered();
     void serverReceivedOnlyOurBatch();
+    void everythingEncrypted_data();
+    void everythingEncrypted();
+    void serverThatCannotEncryptRefused();
 
     void values_data();
     void values();
@@ -184,6 +190,7 @@ void TestData::initTestCase()
 void TestData::init()
 {
     m_server.setFaults({});
+    m_server.setEncryption(tds::Encryption::Off);
     m_server.clearLog();
 }
 
@@ -291,6 +298,71 @@ void TestData::serverReceivedOnlyOurBatch()
     QVERIFY(logins[0].succeeded);
     QVERIFY(!logins[0].integrated);
     QCOMPARE(m_server.batches(), QStringList(2, query.sqlText()));
+}
+
+void TestData::everythingEncrypted_data()
+{
+    QTest::addColumn<tds::Encryption>("setting");
+    QTest::addColumn<tds::Encryption>("answered");
+    QTest::newRow("server off, as servers are") << tds::Encryption::Off << tds::Encryption::On;
+    QTest::newRow("server on") << tds::Encryption::On << tds::Encryption::On;
+    QTest::newRow("server requires encryption") << tds::Encryption::Required
+                                                << tds::Encryption::Required;
+}
+
+// The typical road: login, account list, "GO", a fault; nothing of it in the clear.
+void TestData::everythingEncrypted()
+{
+    QFETCH(tds::Encryption, setting);
+    QFETCH(tds::Encryption, answered);
+    m_server.setEncryption(setting);
+    Connection connection;
+    connection.setParams(params());
+    Query accounts(connection);
+    AccountList::load(accounts, 0);
+    accounts.open();
+    QCOMPARE(accounts.rowCount(), 3);
+    Query discrepancies(connection);
+    DiscrepancyQuery::loadTemplate(discrepancies);
+    DiscrepancyQuery::run(discrepancies, accounts, QStringLiteral("AR"));
+    QCOMPARE(discrepancies.rowCount(), 2);
+    Query broken(connection);
+    broken.addLine("select dclink from NoSuchTable");
+    QCOMPARE(errorOf([&] { broken.open(); }).nativeError(), 208);
+    connection.disconnect();
+
+    QTRY_VERIFY(m_server.connections().size() == 1 && m_server.connections()[0].ended);
+    const tds::ConnectionRecord record = m_server.connections()[0];
+    QCOMPARE(record.requested, tds::Encryption::On);
+    QCOMPARE(record.answered, answered);
+    QVERIFY(record.loginEncrypted);
+    QCOMPARE(record.requestsEncrypted, 3);
+    QCOMPARE(record.requestsInClear, 0);
+    QCOMPARE(m_server.batches().size(), 3);
+}
+
+void TestData::serverThatCannotEncryptRefused()
+{
+    m_server.setEncryption(tds::Encryption::NotSupported);
+    Connection connection;
+    connection.setParams(params());
+    const DatabaseError error = errorOf([&] { connection.connect(); });
+    const QString expected = QStringLiteral("Unable to connect: the server does not support "
+                                            "encryption (127.0.0.1, port %1). This program "
+                                            "logs in and sends statements only over "
+                                            "encrypted connections, so no login was sent.")
+                                 .arg(m_server.port());
+    QVERIFY2(error.message().startsWith(expected), qPrintable(error.message()));
+    QCOMPARE(error.sqlState(), "08001");
+    QVERIFY(!connection.connected());
+    // The driver's connection and the question that followed it: a PRELOGIN each.
+    QTRY_COMPARE(m_server.connections().size(), 2);
+    for (const tds::ConnectionRecord &record : m_server.connections()) {
+        QCOMPARE(record.requested, tds::Encryption::On);
+        QCOMPARE(record.answered, tds::Encryption::NotSupported);
+        QCOMPARE(record.bytesAfterPrelogin, 0);
+    }
+    QVERIFY(m_server.logins().isEmpty());
 }
 
 void TestData::values_data()

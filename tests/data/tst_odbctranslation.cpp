@@ -95,86 +95,87 @@ void TestOdbcTranslation::translate_data()
 
     const QString tail =
         QStringLiteral("APP=Allocation Checker;Database=acc;MARS_Connection=Yes;");
-    QTest::newRow("FreeTDS: keys mapped, port 1433 added, TDS 7.4, UTF-8")
+    // What FreeTDS always gets: TDS 7.4, UTF-8, everything encrypted.
+    const QString fixed =
+        QStringLiteral("TDS_Version=7.4;ClientCharset=UTF-8;Encryption=require;");
+    QTest::newRow("FreeTDS: keys mapped, port 1433 added, TDS 7.4, UTF-8, encrypted")
         << sqlLogin("srv", "sa", "pw", "acc") << DriverKind::FreeTds
-        << "DRIVER=FreeTDS;Server=srv;Port=1433;TDS_Version=7.4;ClientCharset=UTF-8;UID=sa;"
-           "PWD=pw;" + tail;
-    QTest::newRow("FreeTDS: srv,1450") << sqlLogin("srv,1450", "sa", "pw", "acc")
-                                       << DriverKind::FreeTds
-                                       << "DRIVER=FreeTDS;Server=srv;Port=1450;TDS_Version=7.4;"
-                                          "ClientCharset=UTF-8;UID=sa;PWD=pw;" + tail;
+        << "DRIVER=FreeTDS;Server=srv;Port=1433;" + fixed + "UID=sa;PWD=pw;" + tail;
+    QTest::newRow("FreeTDS: srv,1450")
+        << sqlLogin("srv,1450", "sa", "pw", "acc") << DriverKind::FreeTds
+        << "DRIVER=FreeTDS;Server=srv;Port=1450;" + fixed + "UID=sa;PWD=pw;" + tail;
     QTest::newRow("FreeTDS: listing form [srv,1450]")
         << sqlLogin("[srv,1450]", "sa", "pw", "acc") << DriverKind::FreeTds
-        << "DRIVER=FreeTDS;Server=srv;Port=1450;TDS_Version=7.4;ClientCharset=UTF-8;UID=sa;"
-           "PWD=pw;" + tail;
+        << "DRIVER=FreeTDS;Server=srv;Port=1450;" + fixed + "UID=sa;PWD=pw;" + tail;
     QTest::newRow("FreeTDS: named instance, no port")
         << sqlLogin("srv\\INST", "sa", "pw", "acc") << DriverKind::FreeTds
-        << "DRIVER=FreeTDS;Server=srv\\INST;TDS_Version=7.4;ClientCharset=UTF-8;UID=sa;"
-           "PWD=pw;" + tail;
+        << "DRIVER=FreeTDS;Server=srv\\INST;" + fixed + "UID=sa;PWD=pw;" + tail;
     QTest::newRow("FreeTDS: instance with port: the port wins")
         << sqlLogin("srv\\INST,1450", "sa", "pw", "acc") << DriverKind::FreeTds
-        << "DRIVER=FreeTDS;Server=srv;Port=1450;TDS_Version=7.4;ClientCharset=UTF-8;UID=sa;"
-           "PWD=pw;" + tail;
+        << "DRIVER=FreeTDS;Server=srv;Port=1450;" + fixed + "UID=sa;PWD=pw;" + tail;
     QTest::newRow("FreeTDS: OSAuthent=Yes, no UID/PWD") << osLogin("srv", "acc")
                                                          << DriverKind::FreeTds
-        << "DRIVER=FreeTDS;Server=srv;Port=1433;TDS_Version=7.4;ClientCharset=UTF-8;"
-           "Trusted_Connection=Yes;" + tail;
+        << "DRIVER=FreeTDS;Server=srv;Port=1433;" + fixed
+           + "Trusted_Connection=Yes;" + tail;
     QStringList osWithCredentials = osLogin("srv", "acc");
     osWithCredentials << "User_Name=sa" << "Password=pw";
     QTest::newRow("FreeTDS: OSAuthent=Yes drops listed credentials")
         << osWithCredentials << DriverKind::FreeTds
-        << "DRIVER=FreeTDS;Server=srv;Port=1433;TDS_Version=7.4;ClientCharset=UTF-8;"
-           "Trusted_Connection=Yes;" + tail;
+        << "DRIVER=FreeTDS;Server=srv;Port=1433;" + fixed
+           + "Trusted_Connection=Yes;" + tail;
     QTest::newRow("FreeTDS: empty password and database left out")
         << sqlLogin("srv", "sa", "", "") << DriverKind::FreeTds
-        << "DRIVER=FreeTDS;Server=srv;Port=1433;TDS_Version=7.4;ClientCharset=UTF-8;UID=sa;"
+        << "DRIVER=FreeTDS;Server=srv;Port=1433;" + fixed + "UID=sa;"
            "APP=Allocation Checker;MARS_Connection=Yes;";
     QTest::newRow("FreeTDS: ; braced, } as is, leading { braced")
         << sqlLogin("srv", "a}b", "x;Database=master", "{db") << DriverKind::FreeTds
-        << "DRIVER=FreeTDS;Server=srv;Port=1433;TDS_Version=7.4;ClientCharset=UTF-8;UID=a}b;"
+        << "DRIVER=FreeTDS;Server=srv;Port=1433;" + fixed + "UID=a}b;"
            "PWD={x;Database=master};APP=Allocation Checker;Database={{db};MARS_Connection=Yes;";
     QTest::newRow("FreeTDS: server a}b as is") << sqlLogin("a}b", "sa", "pw", "acc")
                                                << DriverKind::FreeTds
-        << "DRIVER=FreeTDS;Server=a}b;Port=1433;TDS_Version=7.4;ClientCharset=UTF-8;UID=sa;"
-           "PWD=pw;" + tail;
+        << "DRIVER=FreeTDS;Server=a}b;Port=1433;" + fixed + "UID=sa;PWD=pw;" + tail;
     QTest::newRow("FreeTDS: keys read without regard to case, first wins")
         << QStringList{"driverid=mssql", "server=srv", "osauthent=no", "user_name=u",
                        "USER_NAME=v", "password=p", "database=d", "mars=YES"}
         << DriverKind::FreeTds
-        << "DRIVER=FreeTDS;Server=srv;Port=1433;TDS_Version=7.4;ClientCharset=UTF-8;UID=u;"
+        << "DRIVER=FreeTDS;Server=srv;Port=1433;" + fixed + "UID=u;"
            "PWD=p;Database=d;MARS_Connection=Yes;";
     QTest::newRow("FreeTDS: MARS=no gives no MARS_Connection")
         << QStringList{"DriverID=MSSQL", "SERVER=srv", "User_Name=u", "MARS=no"}
         << DriverKind::FreeTds
-        << "DRIVER=FreeTDS;Server=srv;Port=1433;TDS_Version=7.4;ClientCharset=UTF-8;UID=u;";
+        << "DRIVER=FreeTDS;Server=srv;Port=1433;" + fixed + "UID=u;";
     QStringList withPortParam = sqlLogin("127.0.0.1", "sa", "pw", "acc");
     withPortParam << "Port=50123";
     QTest::newRow("FreeTDS: a Port parameter gives the port")
         << withPortParam << DriverKind::FreeTds
-        << "DRIVER=FreeTDS;Server=127.0.0.1;Port=50123;TDS_Version=7.4;ClientCharset=UTF-8;"
-           "UID=sa;PWD=pw;" + tail;
+        << "DRIVER=FreeTDS;Server=127.0.0.1;Port=50123;" + fixed
+           + "UID=sa;PWD=pw;" + tail;
     QTest::newRow("Microsoft: a Port parameter gives the port")
         << withPortParam << DriverKind::Microsoft
-        << "DRIVER={ODBC Driver 18 for SQL Server};Server={127.0.0.1,50123};UID={sa};PWD={pw};"
+        << "DRIVER={ODBC Driver 18 for SQL Server};Server={127.0.0.1,50123};"
+           "Encrypt={yes};TrustServerCertificate={yes};UID={sa};PWD={pw};"
            "APP={Allocation Checker};Database={acc};MARS_Connection={Yes};";
     QStringList portTwice = sqlLogin("srv,1450", "sa", "pw", "acc");
     portTwice << "Port=50123";
     QTest::newRow("FreeTDS: the port after the comma wins over Port")
         << portTwice << DriverKind::FreeTds
-        << "DRIVER=FreeTDS;Server=srv;Port=1450;TDS_Version=7.4;ClientCharset=UTF-8;"
-           "UID=sa;PWD=pw;" + tail;
+        << "DRIVER=FreeTDS;Server=srv;Port=1450;" + fixed
+           + "UID=sa;PWD=pw;" + tail;
     QTest::newRow("Microsoft: every value braced, } doubled")
         << sqlLogin("srv,1450", "{u}", "a}b;c", "acc") << DriverKind::Microsoft
-        << "DRIVER={ODBC Driver 18 for SQL Server};Server={srv,1450};UID={{u}}};"
+        << "DRIVER={ODBC Driver 18 for SQL Server};Server={srv,1450};"
+           "Encrypt={yes};TrustServerCertificate={yes};UID={{u}}};"
            "PWD={a}}b;c};APP={Allocation Checker};Database={acc};MARS_Connection={Yes};";
     QTest::newRow("Microsoft: listing form, named instance kept")
         << osLogin("[srv\\INST,1450]", "master") << DriverKind::Microsoft
         << "DRIVER={ODBC Driver 18 for SQL Server};Server={srv\\INST,1450};"
+           "Encrypt={yes};TrustServerCertificate={yes};"
            "Trusted_Connection={Yes};APP={Allocation Checker};Database={master};"
            "MARS_Connection={Yes};";
     QTest::newRow("Microsoft: value with }; is fine")
         << sqlLogin("srv", "sa", "a};b", "acc") << DriverKind::Microsoft
-        << "DRIVER={ODBC Driver 18 for SQL Server};Server={srv};UID={sa};PWD={a}};b};"
+        << "DRIVER={ODBC Driver 18 for SQL Server};Server={srv};"
+           "Encrypt={yes};TrustServerCertificate={yes};UID={sa};PWD={a}};b};"
            "APP={Allocation Checker};Database={acc};MARS_Connection={Yes};";
 }
 

@@ -173,8 +173,11 @@ inline std::optional<Attributes> intendedAttributes(const QStringList &params, K
         }
         a.append({QStringLiteral("TDS_Version"), QStringLiteral("7.4")});
         a.append({QStringLiteral("ClientCharset"), QStringLiteral("UTF-8")});
+        a.append({QStringLiteral("Encryption"), QStringLiteral("require")});
     } else {
         a.append({QStringLiteral("Server"), port.isEmpty() ? host : host + u',' + port});
+        a.append({QStringLiteral("Encrypt"), QStringLiteral("yes")});
+        a.append({QStringLiteral("TrustServerCertificate"), QStringLiteral("yes")});
     }
     if (yes(firstValue(params, QStringLiteral("OSAuthent")))) {
         a.append({QStringLiteral("Trusted_Connection"), QStringLiteral("Yes")});

@@ -7,35 +7,6 @@ namespace tds::loginreply {
 
 using namespace wire;
 
-QByteArray prelogin()
-{
-    struct Option
-    {
-        quint8 id;
-        QByteArray data;
-    };
-    const Option options[] = {
-        {0x00, QByteArray("\x0F\x00\x07\xD0\x00\x00", 6)},   // VERSION
-        {0x01, QByteArray(1, '\x02')},                       // ENCRYPTION: not supported
-        {0x02, QByteArray(1, '\x00')},                       // INSTOPT: matches
-        {0x03, QByteArray()},                                // THREADID
-        {0x04, QByteArray(1, '\x00')},                       // MARS off
-    };
-    const int count = int(std::size(options));
-    quint16 offset = quint16(count * 5 + 1);
-    QByteArray out;
-    QByteArray data;
-    for (const Option &o : options) {
-        putU8(out, o.id);
-        putU16Be(out, offset);
-        putU16Be(out, quint16(o.data.size()));
-        offset = quint16(offset + o.data.size());
-        data.append(o.data);
-    }
-    putU8(out, 0xFF);
-    return out + data;
-}
-
 QByteArray accepted(const QString &database, int packetSize)
 {
     QByteArray out;

@@ -9,9 +9,6 @@
 // The server's side of the login handshake.
 namespace tds::loginreply {
 
-// PRELOGIN answer: version 15.0.2000, encryption not supported, MARS off.
-[[nodiscard]] QByteArray prelogin();
-
 // Database and language changes, LOGINACK, packet size, DONE.
 [[nodiscard]] QByteArray accepted(const QString &database, int packetSize);
 

@@ -1,8 +1,11 @@
 #include "tdsserver/PacketChannel.h"
 
 #include "tdsserver/TdsTokens.h"
+#include "tdsserver/TlsSession.h"
 
 #include <algorithm>
+#include <stdexcept>
+#include <utility>
 
 #include <cerrno>
 #include <poll.h>
@@ -19,6 +22,41 @@ PacketChannel::PacketChannel(int fd, quint16 spid)
 {
 }
 
+PacketChannel::~PacketChannel() = default;
+
+bool PacketChannel::startTls(const QByteArray &clientHandshake)
+{
+    std::unique_ptr<TlsSession> tls;
+    try {
+        tls = std::make_unique<TlsSession>();
+    } catch (const std::runtime_error &) {
+        return false;
+    }
+    QByteArray fromClient = clientHandshake;
+    for (;;) {
+        QByteArray toClient;
+        const TlsSession::Step step = tls->handshake(fromClient, &toClient);
+        if (!toClient.isEmpty()
+            && !sendPackets(toClient.constData(), toClient.size(), true, Prelogin))
+            return false;
+        if (step == TlsSession::Step::Done)
+            break;
+        const auto message = step == TlsSession::Step::Failed ? std::nullopt : read();
+        if (!message || message->type != Prelogin)
+            return false;
+        fromClient = message->payload;
+    }
+    m_tls = std::move(tls);
+    const QByteArray early = std::exchange(m_in, QByteArray());
+    return m_tls->decrypt(early.constData(), early.size(), &m_in);
+}
+
+void PacketChannel::leaveTls()
+{
+    m_in += m_tls->takeUnread();
+    m_tls.reset();
+}
+
 static quint16 packetLength(const QByteArray &in, qsizetype at)
 {
     return quint16((quint8(in[at + 2]) << 8) | quint8(in[at + 3]));
@@ -30,16 +68,21 @@ bool PacketChannel::fill(bool wait)
     for (;;) {
         const ssize_t n = recv(m_fd, buffer, sizeof buffer, wait ? 0 : MSG_DONTWAIT);
         if (n > 0) {
-            m_in.append(buffer, n);
+            m_received += n;
+            if (!m_tls)
+                m_in.append(buffer, n);
+            else if (!m_tls->decrypt(buffer, n, &m_in))
+                break;
             return true;
         }
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             return false;
-        m_peerGone = true;
-        return false;
+        break;
     }
+    m_peerGone = true;
+    return false;
 }
 
 // Takes attention packets at the front of the input.
@@ -96,6 +139,17 @@ bool PacketChannel::waitQuietly(int timeoutMs)
 
 bool PacketChannel::writeAll(const QByteArray &bytes)
 {
+    if (!m_tls)
+        return writeRaw(bytes);
+    QByteArray records;
+    if (m_tls->encrypt(bytes.constData(), bytes.size(), &records))
+        return writeRaw(records);
+    m_peerGone = true;
+    return false;
+}
+
+bool PacketChannel::writeRaw(const QByteArray &bytes)
+{
     qsizetype done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::send(m_fd, bytes.constData() + done, size_t(bytes.size() - done),
@@ -111,7 +165,7 @@ bool PacketChannel::writeAll(const QByteArray &bytes)
     return true;
 }
 
-bool PacketChannel::sendPackets(const char *data, qsizetype size, bool last)
+bool PacketChannel::sendPackets(const char *data, qsizetype size, bool last, quint8 type)
 {
     const qsizetype room = m_packetSize - headerSize;
     qsizetype at = 0;
@@ -119,7 +173,7 @@ bool PacketChannel::sendPackets(const char *data, qsizetype size, bool last)
         const qsizetype n = qMin(room, size - at);
         const bool end = last && at + n == size;
         const quint16 length = quint16(n + headerSize);
-        const char header[headerSize] = {char(Reply), char(end ? 0x01 : 0x00),
+        const char header[headerSize] = {char(type), char(end ? 0x01 : 0x00),
                                          char(length >> 8), char(length & 0xFF),
                                          char(m_spid >> 8), char(m_spid & 0xFF),
                                          char(m_packetId), 0};

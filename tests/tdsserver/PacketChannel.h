@@ -4,14 +4,17 @@
 
 #include <QByteArray>
 
+#include <memory>
 #include <optional>
 
 namespace tds {
 
+class TlsSession;
+
 // TDS packets over one connected socket: reads whole request messages (packets
 // reassembled up to the end-of-message bit) and sends replies split at the
 // negotiated packet size, watching for the client's attention while it sends.
-// Does not own the socket.
+// Once TLS is started the packets travel inside it. Does not own the socket.
 class PacketChannel
 {
 public:
@@ -32,6 +35,17 @@ public:
     enum class SendResult { Sent, Cancelled, Dropped };
 
     PacketChannel(int fd, quint16 spid);
+    ~PacketChannel();
+
+    // The TLS handshake, carried in PRELOGIN packets both ways, from the client's first
+    // handshake message on; afterwards every packet travels encrypted. False when it
+    // failed (the connection is then of no use).
+    [[nodiscard]] bool startTls(const QByteArray &clientHandshake);
+    // Back to plain packets, as the client does after an encrypted login.
+    void leaveTls();
+    [[nodiscard]] bool encrypted() const { return m_tls != nullptr; }
+    // Everything the client has sent, as bytes on the socket.
+    [[nodiscard]] qint64 bytesReceived() const { return m_received; }
 
     void setPacketSize(int size) { m_packetSize = size; }
     // The next request; empty when the peer closed or the socket failed.
@@ -53,9 +67,10 @@ public:
     bool acknowledgeAttention();
 
 private:
-    bool sendPackets(const char *data, qsizetype size, bool last);
+    bool sendPackets(const char *data, qsizetype size, bool last, quint8 type = Reply);
     bool endInterrupted(const TdsReply &reply, qsizetype sent);
     bool writeAll(const QByteArray &bytes);
+    bool writeRaw(const QByteArray &bytes);
     bool fill(bool wait);   // reads what the socket has into m_in
     void takeAttention();
 
@@ -67,6 +82,8 @@ private:
     QByteArray m_out;
     bool m_attention = false;
     bool m_peerGone = false;
+    qint64 m_received = 0;
+    std::unique_ptr<TlsSession> m_tls;
 };
 
 } // namespace tds

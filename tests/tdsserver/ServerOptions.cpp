@@ -28,6 +28,17 @@ std::optional<ServerOptions> ServerOptions::parse(const QStringList &arguments, 
                 return std::nullopt;
             }
             options.latencyMs = int(ms);
+        } else if (option == u"--encryption") {
+            const QStringList names = {QStringLiteral("off"), QStringLiteral("on"),
+                                       QStringLiteral("not-supported"),
+                                       QStringLiteral("required")};
+            const qsizetype index = names.indexOf(value);
+            if (index < 0) {
+                *error = QStringLiteral("bad encryption (not-supported, off, on or required): %1")
+                             .arg(value);
+                return std::nullopt;
+            }
+            options.encryption = Encryption(index);   // in the order of the wire's values
         } else if (option == u"--login") {
             const QStringList parts = value.split(u':');
             if (parts.size() < 2 || parts.size() > 3 || parts[0].isEmpty()) {

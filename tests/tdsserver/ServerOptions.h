@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tdsserver/TdsServer.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -9,9 +11,11 @@
 namespace tds {
 
 // The command line of the tdsserver program:
-//   tdsserver [--port N] [--latency MS] [--login USER:PASSWORD[:DEFAULTDB]]...
-//             [--database NAME[:SCRIPTFILE]]...
+//   tdsserver [--port N] [--latency MS] [--encryption not-supported|off|on|required]
+//             [--login USER:PASSWORD[:DEFAULTDB]]... [--database NAME[:SCRIPTFILE]]...
 // --latency delays every reply by MS milliseconds, as a server behind a VPN answers.
+// --encryption is what the server answers a client's PRELOGIN (see Encryption); off,
+// as servers are unless told otherwise, by default.
 struct ServerOptions
 {
     struct LoginOption
@@ -28,6 +32,7 @@ struct ServerOptions
 
     quint16 port = 0;
     int latencyMs = 0;
+    Encryption encryption = Encryption::Off;
     QList<LoginOption> logins;
     QList<DatabaseOption> databases;
 

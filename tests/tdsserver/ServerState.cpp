@@ -72,6 +72,45 @@ Faults ServerState::faults() const
     return m_faults;
 }
 
+void ServerState::setEncryption(Encryption encryption)
+{
+    std::lock_guard lock(m_mutex);
+    m_encryption = encryption;
+}
+
+Encryption ServerState::encryption() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_encryption;
+}
+
+int ServerState::openConnection()
+{
+    std::lock_guard lock(m_mutex);
+    m_connectionIds.append(m_nextConnection);
+    m_connections.append(ConnectionRecord());
+    if (m_connections.size() > TdsServer::maxLogEntries) {
+        m_connectionIds.removeFirst();
+        m_connections.removeFirst();
+    }
+    return m_nextConnection++;
+}
+
+void ServerState::updateConnection(int id, const ConnectionRecord &record)
+{
+    std::lock_guard lock(m_mutex);
+    // A record that left the log (cleared, or too old) stays out.
+    const qsizetype at = m_connectionIds.lastIndexOf(id);
+    if (at >= 0)
+        m_connections[at] = record;
+}
+
+QList<ConnectionRecord> ServerState::connections() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_connections;
+}
+
 void ServerState::recordLogin(const LoginRecord &login)
 {
     std::lock_guard lock(m_mutex);
@@ -118,6 +157,8 @@ void ServerState::clearLog()
     m_logins.clear();
     m_batches.clear();
     m_attentions = 0;
+    m_connectionIds.clear();
+    m_connections.clear();
 }
 
 } // namespace tds

@@ -17,7 +17,8 @@
 namespace tds {
 
 // What the server knows, shared by its connections: logins, the database
-// catalogue, the faults to inject and the statement log. Thread-safe.
+// catalogue, the encryption setting, the faults to inject and the statement log.
+// Thread-safe.
 class ServerState
 {
 public:
@@ -37,10 +38,17 @@ public:
 
     void setFaults(const Faults &faults);
     [[nodiscard]] Faults faults() const;
+    void setEncryption(Encryption encryption);
+    [[nodiscard]] Encryption encryption() const;
+
+    // A new connection's record; its id for the updates.
+    [[nodiscard]] int openConnection();
+    void updateConnection(int id, const ConnectionRecord &record);
 
     void recordLogin(const LoginRecord &login);
     void recordBatch(const QString &sql);
     void recordAttention();
+    [[nodiscard]] QList<ConnectionRecord> connections() const;
     [[nodiscard]] QList<LoginRecord> logins() const;
     [[nodiscard]] QStringList batches() const;
     [[nodiscard]] int attentions() const;
@@ -57,6 +65,10 @@ private:
     QHash<QString, Account> m_accounts;
     std::vector<std::unique_ptr<Database>> m_databases;
     Faults m_faults;
+    Encryption m_encryption = Encryption::Off;
+    int m_nextConnection = 0;
+    QList<int> m_connectionIds;   // of the records below
+    QList<ConnectionRecord> m_connections;
     QList<LoginRecord> m_logins;
     QStringList m_batches;
     int m_attentions = 0;

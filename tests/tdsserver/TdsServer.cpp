@@ -2,6 +2,7 @@
 
 #include "tdsserver/ServerState.h"
 #include "tdsserver/TdsSession.h"
+#include "tdsserver/TlsContext.h"
 
 #include <atomic>
 #include <list>
@@ -94,6 +95,7 @@ TdsServer::~TdsServer()
 quint16 TdsServer::start(quint16 port)
 {
     stop();
+    (void)TlsContext::shared();   // the certificate, made now rather than by a first client
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int yes = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
@@ -196,6 +198,16 @@ QList<LoginRecord> TdsServer::logins() const
 QStringList TdsServer::batches() const
 {
     return d->state.batches();
+}
+
+void TdsServer::setEncryption(Encryption encryption)
+{
+    d->state.setEncryption(encryption);
+}
+
+QList<ConnectionRecord> TdsServer::connections() const
+{
+    return d->state.connections();
 }
 
 int TdsServer::attentions() const

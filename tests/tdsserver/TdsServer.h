@@ -5,16 +5,37 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 struct sqlite3;
 
 // A SQL Server stand-in for tests, benchmarks and the demo: speaks TDS 7.4 on
-// 127.0.0.1 to the FreeTDS ODBC driver and answers the statements the program
-// sends from SQLite data. Runs on threads of its own, so a test may block in an
+// 127.0.0.1 to the FreeTDS ODBC driver, over TLS as SQL Server does, and answers the
+// statements the program sends from SQLite data. Runs on threads of its own, so a test may block in an
 // ODBC call on its own thread while the server answers. All members thread-safe.
 namespace tds {
 
 enum class DatabaseState { Online, Offline, Restoring, Recovering, Suspect };
+
+// The ENCRYPTION values of the PRELOGIN exchange (the wire's numbers). As the server's
+// setting: NotSupported answers that it cannot encrypt; Off (what servers use unless
+// told otherwise) encrypts the login only, or everything when the client asks for it;
+// On and Required encrypt everything and refuse a client that will not. TLS runs
+// inside the PRELOGIN packets as SQL Server does, with a self-signed certificate.
+enum class Encryption : quint8 { Off = 0, On = 1, NotSupported = 2, Required = 3 };
+
+// What the server saw of one connection, from its PRELOGIN on.
+struct ConnectionRecord
+{
+    std::optional<Encryption> requested;   // the client's ENCRYPTION (none: no PRELOGIN)
+    std::optional<Encryption> answered;    // the server's
+    bool tls = false;                      // a TLS handshake was completed
+    qint64 bytesAfterPrelogin = 0;         // all the client sent after its PRELOGIN (if any)
+    bool loginEncrypted = false;           // the LOGIN7 came inside TLS
+    int requestsInClear = 0;               // after the login: messages outside TLS
+    int requestsEncrypted = 0;             //   and inside it
+    bool ended = false;                    // the connection is closed
+};
 
 // What a login asked for, as the server received it.
 struct LoginRecord
@@ -96,10 +117,14 @@ public:
     [[nodiscard]] sqlite3 *sqliteHandle(const QString &database);
 
     void setFaults(const Faults &faults);
+    // For the connections that start from now on; Off unless set.
+    void setEncryption(Encryption encryption);
 
-    // The statement log, of the last maxLogEntries logins and batches (a demo server
-    // runs for long). A login is recorded once its answer is decided.
+    // The statement log, of the last maxLogEntries connections, logins and batches (a
+    // demo server runs for long). A connection's record is kept up to date as it goes;
+    // a login is recorded once its answer is decided.
     static constexpr qsizetype maxLogEntries = 10000;
+    [[nodiscard]] QList<ConnectionRecord> connections() const;
     [[nodiscard]] QList<LoginRecord> logins() const;
     [[nodiscard]] QStringList batches() const;   // each batch's exact text
     [[nodiscard]] int attentions() const;        // cancels acknowledged

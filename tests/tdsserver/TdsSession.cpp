@@ -4,6 +4,7 @@
 #include "tdsserver/Interruption.h"
 #include "tdsserver/Login7.h"
 #include "tdsserver/LoginReply.h"
+#include "tdsserver/Prelogin.h"
 #include "tdsserver/ServerState.h"
 #include "tdsserver/TdsTokens.h"
 #include "tdsserver/TdsWire.h"
@@ -39,17 +40,47 @@ bool TdsSession::delay(int ms)
     }
 }
 
+void TdsSession::publish()
+{
+    if (m_preloginEnd >= 0)
+        m_record.bytesAfterPrelogin = m_channel.bytesReceived() - m_preloginEnd;
+    m_state.updateConnection(m_connectionId, m_record);
+}
+
 bool TdsSession::handshake()
 {
+    const Encryption setting = m_state.encryption();
+    // A client without a PRELOGIN cannot encrypt; only a server that is off takes it.
+    prelogin::Tls tls = setting == Encryption::Off || setting == Encryption::NotSupported
+                            ? prelogin::Tls::None
+                            : prelogin::Tls::Everything;
     auto message = m_channel.read();
     if (message && message->type == PacketChannel::Prelogin) {
         if (!delay(m_state.faults().latencyMs))
             return false;
-        m_channel.send(TdsReply{loginreply::prelogin(), {}});
+        m_record.requested = prelogin::requestedEncryption(message->payload);
+        const prelogin::Agreement agreement = prelogin::agree(setting, m_record.requested);
+        m_record.answered = agreement.answer;
+        tls = agreement.tls;
+        m_channel.send(TdsReply{prelogin::reply(agreement.answer), {}});
+        m_preloginEnd = m_channel.bytesReceived();
+        publish();
+        message = m_channel.read();
+    }
+    if (tls != prelogin::Tls::None) {
+        // A client that goes on in the clear instead is refused.
+        if (!message || message->type != PacketChannel::Prelogin
+            || !m_channel.startTls(message->payload))
+            return false;
+        m_record.tls = true;
         message = m_channel.read();
     }
     if (!message || message->type != PacketChannel::Login7)
         return false;
+    m_record.loginEncrypted = m_channel.encrypted();
+    if (tls == prelogin::Tls::LoginOnly)
+        m_channel.leaveTls();
+    publish();
     const auto request = Login7::parse(message->payload);
     if (!request)
         return false;
@@ -140,12 +171,22 @@ bool TdsSession::acknowledgeAttention()
 
 void TdsSession::run()
 {
+    m_connectionId = m_state.openConnection();
+    serve();
+    m_record.ended = true;
+    publish();
+}
+
+void TdsSession::serve()
+{
     if (!handshake())
         return;
     while (!m_stopping) {
         const auto message = m_channel.read();
         if (!message)
             return;
+        ++(m_channel.encrypted() ? m_record.requestsEncrypted : m_record.requestsInClear);
+        publish();
         bool ok = true;
         switch (message->type) {
         case PacketChannel::SqlBatch:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tdsserver/PacketChannel.h"
+#include "tdsserver/TdsServer.h"
 
 #include <atomic>
 
@@ -16,9 +17,11 @@ class TdsSession
 {
 public:
     TdsSession(int fd, quint16 spid, ServerState &state, const std::atomic<bool> &stopping);
-    void run();
+    void run();   // keeps the connection's record in the server's log
 
 private:
+    void serve();
+    void publish();
     bool handshake();
     bool login(const Login7 &request);
     bool answerBatch(const QByteArray &payload);
@@ -30,6 +33,9 @@ private:
     ServerState &m_state;
     const std::atomic<bool> &m_stopping;
     Database *m_database = nullptr;
+    int m_connectionId = -1;
+    ConnectionRecord m_record;
+    qint64 m_preloginEnd = -1;   // bytes received up to the end of the PRELOGIN
 };
 
 } // namespace tds

@@ -31,7 +31,7 @@ int main(int argc, char *argv[])
     const auto options = tds::ServerOptions::parse(app.arguments().mid(1), &error);
     if (!options) {
         std::fprintf(stderr, "tdsserver: %s\nusage: tdsserver [--port N] [--latency MS] "
-                             "[--login USER:PASSWORD[:DEFAULTDB]]... "
+                             "[--encryption not-supported|off|on|required] [--login USER:PASSWORD[:DEFAULTDB]]... "
                              "[--database NAME[:SCRIPTFILE]]...\n",
                      qPrintable(error));
         return 2;
@@ -40,6 +40,7 @@ int main(int argc, char *argv[])
     tds::Faults faults;
     faults.latencyMs = options->latencyMs;
     server.setFaults(faults);
+    server.setEncryption(options->encryption);
     try {
         for (const auto &login : options->logins) {
             server.addLogin(login.user, login.password,

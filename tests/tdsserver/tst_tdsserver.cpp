@@ -18,6 +18,7 @@
 #include <sqlext.h>
 
 using tds::DiscrepancyOracle;
+using tds::Encryption;
 using tds::TdsServer;
 
 namespace {
@@ -123,6 +124,9 @@ private slots:
     void batchedDiscrepancyErrors();
     void latencyDelaysEveryReply();
     void rpcIsRefused();
+    void encryption_data();
+    void encryption();
+    void loginInTheClearRefused();
     void attentionLeavesTheConnectionUsable_data();
     void attentionLeavesTheConnectionUsable();
     void attentionEndsTheReplyBeforeItsAcknowledgement();
@@ -169,6 +173,7 @@ void TestTdsServer::initTestCase()
 void TestTdsServer::init()
 {
     m_server.setFaults({});
+    m_server.setEncryption(Encryption::Off);
     m_server.clearLog();
 }
 
@@ -317,6 +322,7 @@ void TestTdsServer::serverOptions_data()
     QTest::newRow("everything")
         << QStringList{QStringLiteral("--port"), QStringLiteral("1433"),
                        QStringLiteral("--latency"), QStringLiteral("20"),
+                       QStringLiteral("--encryption"), QStringLiteral("not-supported"),
                        QStringLiteral("--login"), QStringLiteral("sa:pw:demo"),
                        QStringLiteral("--login"), QStringLiteral("ro:pw"),
                        QStringLiteral("--database"), QStringLiteral("demo:/tmp/demo.sql"),
@@ -332,6 +338,9 @@ void TestTdsServer::serverOptions_data()
     QTest::newRow("latency not a number") << QStringList{QStringLiteral("--latency"),
                                                          QStringLiteral("20ms")}
                                           << false;
+    QTest::newRow("unknown encryption") << QStringList{QStringLiteral("--encryption"),
+                                                       QStringLiteral("yes")}
+                                        << false;
     QTest::newRow("unknown option") << QStringList{QStringLiteral("--verbose"),
                                                    QStringLiteral("1")}
                                     << false;
@@ -348,6 +357,7 @@ void TestTdsServer::serverOptions()
     if (options && arguments.size() > 2) {
         QCOMPARE(options->port, 1433);
         QCOMPARE(options->latencyMs, 20);
+        QCOMPARE(options->encryption, Encryption::NotSupported);
         QCOMPARE(options->logins.size(), 2);
         QCOMPARE(options->logins[0].defaultDatabase, QStringLiteral("demo"));
         QCOMPARE(options->logins[1].defaultDatabase, QString());
@@ -864,18 +874,98 @@ void TestTdsServer::rpcIsRefused()
     QVERIFY2(probe.exec(accountListSql(0)), qPrintable(probe.error()));
 }
 
+void TestTdsServer::encryption_data()
+{
+    QTest::addColumn<Encryption>("setting");
+    QTest::addColumn<QString>("client");   // the driver's Encryption keyword; empty: default
+    QTest::addColumn<bool>("connects");
+    QTest::addColumn<Encryption>("answered");
+    QTest::addColumn<bool>("loginEncrypted");
+    QTest::addColumn<bool>("statementsEncrypted");
+    const QString require = QStringLiteral("require");
+    QTest::newRow("server off: the login only") << Encryption::Off << QString() << true
+                                                << Encryption::Off << true << false;
+    QTest::newRow("server off, client requires it: everything")
+        << Encryption::Off << require << true << Encryption::On << true << true;
+    QTest::newRow("server off, client that will not encrypt")
+        << Encryption::Off << QStringLiteral("off") << true << Encryption::NotSupported
+        << false << false;
+    QTest::newRow("server on: everything") << Encryption::On << QString() << true
+                                           << Encryption::On << true << true;
+    QTest::newRow("server requires it: everything") << Encryption::Required << require << true
+                                                    << Encryption::Required << true << true;
+    QTest::newRow("server that cannot encrypt") << Encryption::NotSupported << QString() << true
+                                                << Encryption::NotSupported << false << false;
+    QTest::newRow("server that cannot encrypt, client requires it: no login sent")
+        << Encryption::NotSupported << require << false << Encryption::NotSupported << false
+        << false;
+}
+
+void TestTdsServer::encryption()
+{
+    QFETCH(Encryption, setting);
+    QFETCH(QString, client);
+    QFETCH(bool, connects);
+    QFETCH(Encryption, answered);
+    QFETCH(bool, loginEncrypted);
+    QFETCH(bool, statementsEncrypted);
+    m_server.setEncryption(setting);
+    QString text = OdbcProbe::connectionString(m_port, QStringLiteral("tester"),
+                                               QStringLiteral("secret"));
+    if (!client.isEmpty())
+        text += QStringLiteral("Encryption=%1;").arg(client);
+    OdbcProbe probe;
+    QCOMPARE(probe.connect(text), connects);
+    if (connects) {
+        QVERIFY2(probe.exec(accountListSql(0)), qPrintable(probe.error()));
+        QCOMPARE(probe.rows().size(), 3);
+        QVERIFY(!probe.exec(QStringLiteral("select * from Nowhere")));
+        QVERIFY2(probe.nativeErrors().contains(208), qPrintable(probe.error()));
+        probe.disconnect();
+    }
+    QTRY_VERIFY(!m_server.connections().isEmpty() && m_server.connections().last().ended);
+    const tds::ConnectionRecord record = m_server.connections().last();
+    QCOMPARE(record.answered, answered);
+    QCOMPARE(record.tls, loginEncrypted);
+    QCOMPARE(record.loginEncrypted, loginEncrypted);
+    QCOMPARE(record.requestsEncrypted > 0, connects && statementsEncrypted);
+    QCOMPARE(record.requestsInClear > 0, connects && !statementsEncrypted);
+    if (!connects) {
+        QCOMPARE(record.bytesAfterPrelogin, 0);
+        QVERIFY(m_server.logins().isEmpty());
+    }
+}
+
+void TestTdsServer::loginInTheClearRefused()
+{
+    m_server.setEncryption(Encryption::Required);
+    RawTdsClient client;
+    QVERIFY(client.connectTo(m_port));
+    client.sendLogin(QStringLiteral("tester"), QStringLiteral("secret"));
+    QVERIFY(!client.readMessage());
+    QTRY_VERIFY(m_server.connections().last().ended);
+    QVERIFY(m_server.logins().isEmpty());
+}
+
 void TestTdsServer::attentionLeavesTheConnectionUsable_data()
 {
     QTest::addColumn<QString>("database");
     QTest::addColumn<int>("rows");
-    QTest::newRow("while the reply is being sent") << QStringLiteral("big") << 20000;
-    QTest::newRow("after the whole reply was sent") << QStringLiteral("acc") << 3;
+    QTest::addColumn<Encryption>("setting");
+    QTest::newRow("while the reply is being sent") << QStringLiteral("big") << 20000
+                                                   << Encryption::Off;
+    QTest::newRow("while the reply is being sent, encrypted")
+        << QStringLiteral("big") << 20000 << Encryption::Required;
+    QTest::newRow("after the whole reply was sent") << QStringLiteral("acc") << 3
+                                                    << Encryption::Off;
 }
 
 void TestTdsServer::attentionLeavesTheConnectionUsable()
 {
     QFETCH(QString, database);
     QFETCH(int, rows);
+    QFETCH(Encryption, setting);
+    m_server.setEncryption(setting);
     OdbcProbe probe;
     QVERIFY2(connect(probe, QStringLiteral("tester"), QStringLiteral("secret"), database),
              qPrintable(probe.error()));
@@ -928,14 +1018,20 @@ void TestTdsServer::queryTimeoutIsAcknowledged_data()
 {
     QTest::addColumn<QString>("sql");
     QTest::addColumn<int>("delayMs");
-    QTest::newRow("while the server waits") << accountListSql(0) << 5000;
-    QTest::newRow("while the server computes") << QStringLiteral("select n from Endless") << 0;
+    QTest::addColumn<Encryption>("setting");
+    const QString endless = QStringLiteral("select n from Endless");
+    QTest::newRow("while the server waits") << accountListSql(0) << 5000 << Encryption::Off;
+    QTest::newRow("while the server computes") << endless << 0 << Encryption::Off;
+    QTest::newRow("while the server computes, encrypted") << endless << 0
+                                                          << Encryption::Required;
 }
 
 void TestTdsServer::queryTimeoutIsAcknowledged()
 {
     QFETCH(QString, sql);
     QFETCH(int, delayMs);
+    QFETCH(Encryption, setting);
+    m_server.setEncryption(setting);
     OdbcProbe probe;
     QVERIFY2(connect(probe), qPrintable(probe.error()));
     tds::Faults faults;
