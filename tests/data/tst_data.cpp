@@ -32,8 +32,6 @@ CREATE TABLE Amounts(id INT, label NVARCHAR(40), amount NUMERIC(18,2),
 CREATE TABLE "Städte"("Ελληνικά" NVARCHAR(40), "名前" NVARCHAR(40));
 INSERT INTO "Städte" VALUES ('Ærøskøbing Çağrı Łódź', 'Αθήνα'), ('東京 かな 한국어', '𝄞 😀 𠜎');
 INSERT INTO Client VALUES (7, 'C007', 'Seventh'), (3, 'C003', 'Third'), (5, 'C005', NULL);
-INSERT INTO PostAR VALUES (1, 'I=1'), (2, 'I=2');
-INSERT INTO Allocs VALUES ('AR', 3, 1, 2, 10.0, 1.0);
 CREATE TABLE Notes(id INT, amount NUMERIC(18,2), rate FLOAT, body VARCHAR);
 INSERT INTO Notes VALUES
   (1, 12.5, 0.30000000000000004, replace(hex(zeroblob(3000)), '00', 'é€') || 'end'),
@@ -322,6 +320,7 @@ void TestData::everythingEncrypted()
     AccountList::load(accounts, 0);
     accounts.open();
     QCOMPARE(accounts.rowCount(), 3);
+    accounts.setCurrentRow(2);   // C007, whose allocation does not balance
     Query discrepancies(connection);
     DiscrepancyQuery::loadTemplate(discrepancies);
     DiscrepancyQuery::run(discrepancies, accounts, QStringLiteral("AR"));
