@@ -5,6 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh AllocationChecker tdsserver
+# The demo's names (and real ledgers') are also in Chinese, Japanese and Korean.
+scripts/install-deps.sh fonts-noto-cjk
 
 server=build/default/tests/tdsserver/tdsserver
 program=build/default/src/allocation-checker
