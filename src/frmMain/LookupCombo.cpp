@@ -1,5 +1,6 @@
 #include "frmMain/LookupCombo.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QScreen>
 #include <QScrollBar>
@@ -18,6 +19,24 @@ LookupCombo::LookupCombo(QWidget *parent)
     setView(m_table);
     // A scrolling list of maxVisibleItems rows under the box, whatever the style.
     setStyleSheet(QStringLiteral("combobox-popup: 0;"));
+    // The box keeps its place and size: a size hint from the contents would read
+    // every row of a list that may hold a million accounts.
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    fitRowHeight();
+}
+
+void LookupCombo::changeEvent(QEvent *event)
+{
+    QComboBox::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        fitRowHeight();
+}
+
+// Changing the row height visits every row the list holds: done while the font
+// changes, not each time the list drops down.
+void LookupCombo::fitRowHeight()
+{
+    m_table->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
 }
 
 void LookupCombo::setLookupModel(QAbstractItemModel *model, const QList<int> &columnChars)
@@ -41,6 +60,5 @@ void LookupCombo::showPopup()
         width += m_columnChars[column] * charWidth;
     }
     m_table->setMinimumWidth(qMin(width, screen()->availableGeometry().width()));
-    m_table->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     QComboBox::showPopup();
 }

@@ -23,7 +23,12 @@ public:
 
     void showPopup() override;
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void fitRowHeight();
+
     LookupTable *m_table;
     QList<int> m_columnChars;
 };
