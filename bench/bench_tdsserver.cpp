@@ -1,17 +1,22 @@
 // Times the TDS test server: filling 100,000 accounts and 1,000,000 allocations,
-// encoding the account list, and a plain ODBC client fetching it (SQLGetData).
+// encoding the account list, a plain ODBC client fetching it (SQLGetData), and how
+// soon an attention that arrives while the server computes is acknowledged.
 #include "frmMain/AccountList.h"
 #include "support/OdbcProbe.h"
 #include "tdsserver/BatchAnswer.h"
 #include "tdsserver/BulkInsert.h"
 #include "tdsserver/Database.h"
 #include "tdsserver/DiscrepancyOracle.h"
+#include "tdsserver/RawTdsClient.h"
 #include "tdsserver/TdsServer.h"
 
 #include <QElapsedTimer>
 #include <QStringList>
+#include <QThread>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -40,6 +45,36 @@ void fillAllocations(sqlite3 *db)
         posted.add({i + 1, QStringLiteral("I=%1").arg(i + 1)});
     }
     posted.commit();
+}
+
+// Attentions sent while the server computes an endless reply; false when one was not
+// acknowledged.
+bool timeAttentions(quint16 port)
+{
+    RawTdsClient client;
+    if (!client.connectTo(port))
+        return false;
+    client.sendLogin(QStringLiteral("bench"), QStringLiteral("bench"));
+    if (!client.readMessage())
+        return false;
+    std::vector<double> ms;
+    for (int run = 0; run < 2 * runs; ++run) {
+        client.sendBatch(QStringLiteral("select n from Endless"));
+        QThread::msleep(50);   // the server is computing by now
+        QElapsedTimer timer;
+        timer.start();
+        client.sendAttention();
+        const auto acknowledgement = client.readMessage();
+        ms.push_back(double(timer.nsecsElapsed()) / 1e6);
+        if (!acknowledgement || acknowledgement->size() != 13
+            || (quint8(acknowledgement->at(1)) & 0x20) == 0)
+            return false;
+    }
+    std::sort(ms.begin(), ms.end());
+    std::printf("attention while computing, acknowledged after: min %.1f ms, median %.1f ms,"
+                " max %.1f ms (%zu runs)\n",
+                ms.front(), ms[ms.size() / 2], ms.back(), ms.size());
+    return true;
 }
 
 double milliseconds(const QElapsedTimer &timer)
@@ -76,6 +111,10 @@ int main()
                     milliseconds(timer), static_cast<long long>(reply.tokens.size()));
     }
 
+    server.exec(QStringLiteral("big"),
+                QStringLiteral("CREATE VIEW Endless AS WITH RECURSIVE c(i) AS"
+                               " (SELECT 1 UNION ALL SELECT i + 1 FROM c)"
+                               " SELECT count(*) AS n FROM c;"));
     const quint16 port = server.start();
     OdbcProbe probe;
     if (!probe.connect(OdbcProbe::connectionString(port, QStringLiteral("bench"),
@@ -103,6 +142,10 @@ int main()
         }
         std::printf("discrepancy query, 1,000 of 1,000,000 allocations, %lld rows:%7.1f ms\n",
                     static_cast<long long>(probe.rows().size()), milliseconds(timer));
+    }
+    if (!timeAttentions(port)) {
+        std::fprintf(stderr, "an attention was not acknowledged\n");
+        return 1;
     }
     return 0;
 }
