@@ -69,10 +69,11 @@ double microseconds(const std::function<int()> &run, int expected, bool &right)
     return us;
 }
 
-// Bytes the program holds on the heap.
+// Bytes the program holds on the heap, large blocks (mapped on their own) included.
 std::size_t heapBytes()
 {
-    return mallinfo2().uordblks;
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
 }
 
 int modelSearch(const QueryModel &model, const QString &text)
