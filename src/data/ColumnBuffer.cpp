@@ -101,9 +101,11 @@ SQLLEN ColumnBuffer::rowBytes() const
 
 SQLRETURN ColumnBuffer::bind(SQLHSTMT stmt, SQLULEN rows)
 {
-    m_data.assign(size_t(m_elementBytes) * rows, 0);
+    // Left uninitialised: the driver writes what is read back, and a result of few
+    // rows (a batch may hold thousands) touches only the pages it fills.
+    m_data = std::make_unique_for_overwrite<char[]>(size_t(m_elementBytes) * rows);
     m_indicators.assign(rows, 0);
-    return SQLBindCol(stmt, m_number, m_cType, m_data.data(), m_elementBytes,
+    return SQLBindCol(stmt, m_number, m_cType, m_data.get(), m_elementBytes,
                       m_indicators.data());
 }
 
@@ -111,7 +113,7 @@ void ColumnBuffer::appendBound(SQLULEN rows, ColumnValues &values, BlockPool &po
 {
     const SQLLEN terminator = m_cType == SQL_C_WCHAR ? SQLLEN(sizeof(SQLWCHAR))
                               : m_cType == SQL_C_CHAR ? 1 : 0;
-    const char *data = m_data.data();
+    const char *data = m_data.get();
     for (SQLULEN row = 0; row < rows; ++row, data += m_elementBytes) {
         const SQLLEN length = m_indicators[row];
         if (length == SQL_NULL_DATA) {

@@ -5,6 +5,7 @@
 
 #include "data/OdbcApi.h"
 
+#include <memory>
 #include <vector>
 
 // One column of a result: how it is described, the C type it is fetched as, and
@@ -43,6 +44,6 @@ private:
     SQLUSMALLINT m_number = 0;
     SQLSMALLINT m_cType = 0;
     SQLLEN m_elementBytes = 0;
-    std::vector<char> m_data;
+    std::unique_ptr<char[]> m_data;
     std::vector<SQLLEN> m_indicators;
 };
