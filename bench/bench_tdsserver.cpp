@@ -106,7 +106,7 @@ int main()
     tds::fillClients(standalone.handle(), accountCount);
     for (int run = 0; run < runs; ++run) {
         timer.start();
-        const tds::TdsReply reply = tds::BatchAnswer::reply(accountList, standalone, {});
+        const tds::TdsReply reply = tds::BatchAnswer::reply(accountList, standalone, {}, true);
         std::printf("account list, server query and encoding:       %8.1f ms (%lld bytes)\n",
                     milliseconds(timer), static_cast<long long>(reply.tokens.size()));
     }

@@ -57,7 +57,7 @@ static TdsReply replyFor(const QList<Answer> &answers)
 }
 
 TdsReply BatchAnswer::reply(const QString &sql, Database &current,
-                            const QList<DatabaseInfo> &catalogue)
+                            const QList<DatabaseInfo> &catalogue, bool reuse)
 {
     const QString normalised = sqltext::normalised(sql);
     bool userOnly = false;
@@ -73,7 +73,7 @@ TdsReply BatchAnswer::reply(const QString &sql, Database &current,
     if (auto set = SetStatements::reply(words))
         return *set;
     std::lock_guard lock(current.mutex());
-    if (auto cached = current.cachedReply(sql))
+    if (auto cached = reuse ? current.cachedReply(sql) : std::nullopt)
         return *cached;
     TdsReply reply;
     if (DiscrepancyOracle::matches(normalised))
@@ -82,7 +82,8 @@ TdsReply BatchAnswer::reply(const QString &sql, Database &current,
         reply = replyFor(GenericSelect::run(current.handle(), words));
     else
         reply = replyFor(otherStatement(words), tokens::NoStatement);
-    current.cacheReply(sql, reply);
+    if (reuse)
+        current.cacheReply(sql, reply);
     return reply;
 }
 

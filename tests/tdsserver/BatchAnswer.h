@@ -14,12 +14,13 @@ class Database;
 // result per account in its batched form), a plain select (the account list
 // among them), SET statements, or an error naming what was not understood (102
 // syntax, 208 object, 2812 procedure). Replies from a database's data are kept
-// and sent again for the same text until the data changes.
+// and sent again for the same text until the data changes, unless reuse is off.
 class BatchAnswer
 {
 public:
     [[nodiscard]] static TdsReply reply(const QString &sql, Database &current,
-                                        const QList<DatabaseInfo> &catalogue);
+                                        const QList<DatabaseInfo> &catalogue,
+                                        bool reuse);
 };
 
 } // namespace tds

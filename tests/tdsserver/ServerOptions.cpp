@@ -7,6 +7,10 @@ std::optional<ServerOptions> ServerOptions::parse(const QStringList &arguments, 
     ServerOptions options;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &option = arguments[i];
+        if (option == u"--no-reply-cache") {
+            options.reuseReplies = false;
+            continue;
+        }
         if (i + 1 >= arguments.size()) {
             *error = QStringLiteral("missing value after %1").arg(option);
             return std::nullopt;

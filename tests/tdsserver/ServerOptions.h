@@ -11,9 +11,12 @@
 namespace tds {
 
 // The command line of the tdsserver program:
-//   tdsserver [--port N] [--latency MS] [--encryption not-supported|off|on|required]
+//   tdsserver [--port N] [--latency MS] [--no-reply-cache]
+//             [--encryption not-supported|off|on|required]
 //             [--login USER:PASSWORD[:DEFAULTDB]]... [--database NAME[:SCRIPTFILE]]...
 // --latency delays every reply by MS milliseconds, as a server behind a VPN answers.
+// --no-reply-cache computes every reply from the data, as SQL Server does, rather
+// than sending the reply to the same batch again (for benchmarks).
 // --encryption is what the server answers a client's PRELOGIN (see Encryption); off,
 // as servers are unless told otherwise, by default.
 struct ServerOptions
@@ -33,6 +36,7 @@ struct ServerOptions
     quint16 port = 0;
     int latencyMs = 0;
     Encryption encryption = Encryption::Off;
+    bool reuseReplies = true;
     QList<LoginOption> logins;
     QList<DatabaseOption> databases;
 

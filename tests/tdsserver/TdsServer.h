@@ -57,6 +57,7 @@ struct Faults
     int loginDelayMs = 0;      // wait before answering a login
     int batchDelayMs = 0;      // wait before answering a batch
     int latencyMs = 0;         // wait before every reply, as a distant server's link does
+    bool reuseReplies = true;  // false: compute every reply, as SQL Server does
     bool refuseLogins = false; // answer every login with 18456
 };
 
@@ -84,7 +85,8 @@ struct Faults
 //   - SET statements (SET NOCOUNT ON, SET TEXTSIZE n, ...): a DONE each, nothing changes;
 //   - anything else: error 102, 208 or 2812 naming what was not understood.
 // RPC requests get error 50000 and are logged as "<rpc>". A reply built from a
-// database's data is kept and sent again for the same batch text until the data changes.
+// database's data is kept and sent again for the same batch text until the data changes
+// (unless Faults::reuseReplies is off).
 //
 // Logins: user names compare case-insensitively, passwords exactly. A wrong password
 // or unknown user gives 18456; a database that is unknown or not online gives 4060

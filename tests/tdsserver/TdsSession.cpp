@@ -151,7 +151,8 @@ bool TdsSession::answerBatch(const QByteArray &payload)
     {
         const interruption::Scope scope(
             [this] { return m_stopping || m_channel.pollAttention(); });
-        reply = BatchAnswer::reply(sql, *m_database, m_state.catalogue());
+        reply = BatchAnswer::reply(sql, *m_database, m_state.catalogue(),
+                                   faults.reuseReplies);
     }
     if (m_channel.attentionPending())
         return acknowledgeAttention();

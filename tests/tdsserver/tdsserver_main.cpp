@@ -31,7 +31,8 @@ int main(int argc, char *argv[])
     const auto options = tds::ServerOptions::parse(app.arguments().mid(1), &error);
     if (!options) {
         std::fprintf(stderr, "tdsserver: %s\nusage: tdsserver [--port N] [--latency MS] "
-                             "[--encryption not-supported|off|on|required] [--login USER:PASSWORD[:DEFAULTDB]]... "
+                             "[--no-reply-cache] [--encryption not-supported|off|on|required] "
+                             "[--login USER:PASSWORD[:DEFAULTDB]]... "
                              "[--database NAME[:SCRIPTFILE]]...\n",
                      qPrintable(error));
         return 2;
@@ -39,6 +40,7 @@ int main(int argc, char *argv[])
     tds::TdsServer server;
     tds::Faults faults;
     faults.latencyMs = options->latencyMs;
+    faults.reuseReplies = options->reuseReplies;
     server.setFaults(faults);
     server.setEncryption(options->encryption);
     try {

@@ -323,6 +323,7 @@ void TestTdsServer::serverOptions_data()
         << QStringList{QStringLiteral("--port"), QStringLiteral("1433"),
                        QStringLiteral("--latency"), QStringLiteral("20"),
                        QStringLiteral("--encryption"), QStringLiteral("not-supported"),
+                       QStringLiteral("--no-reply-cache"),
                        QStringLiteral("--login"), QStringLiteral("sa:pw:demo"),
                        QStringLiteral("--login"), QStringLiteral("ro:pw"),
                        QStringLiteral("--database"), QStringLiteral("demo:/tmp/demo.sql"),
@@ -358,6 +359,7 @@ void TestTdsServer::serverOptions()
         QCOMPARE(options->port, 1433);
         QCOMPARE(options->latencyMs, 20);
         QCOMPARE(options->encryption, Encryption::NotSupported);
+        QVERIFY(!options->reuseReplies);
         QCOMPARE(options->logins.size(), 2);
         QCOMPARE(options->logins[0].defaultDatabase, QStringLiteral("demo"));
         QCOMPARE(options->logins[1].defaultDatabase, QString());
