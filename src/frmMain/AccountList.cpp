@@ -23,6 +23,24 @@ QString moduleOf(int moduleIndex)
     return moduleIndex == 0 ? QStringLiteral("AR") : QStringLiteral("AP");
 }
 
+int moduleIndex(const QString &module)
+{
+    return module == moduleOf(0) ? 0 : 1;
+}
+
+int rowOfKey(const Query &list, const QString &key)
+{
+    const int column = list.columnIndex(QStringLiteral("dclink"));
+    if (column < 0)
+        return -1;
+    const ColumnType type = list.columns().at(column).type;
+    for (int row = 0; row < list.rowCount(); ++row) {
+        if (Query::displayText(list.value(row, column), type) == key)
+            return row;
+    }
+    return -1;
+}
+
 QString moduleMismatch(const QString &moduleText, const QString &listModule)
 {
     if (moduleText == listModule)

@@ -8,6 +8,8 @@
 #include "frmMain/DiscrepancyQuery.h"
 #include "frmMain/LookupCombo.h"
 #include "frmMain/StatusLabel.h"
+#include "scan/ScanAccount.h"
+#include "scan/ScanWindow.h"
 #include "widgets/ErrorBoxes.h"
 #include "widgets/GridActions.h"
 #include "widgets/WaitCursor.h"
@@ -102,6 +104,11 @@ void TformMain::createControls()
     wwDBGrid1->horizontalHeader()->setSectionsClickable(false);
     wwDBGrid1->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
 
+    btnAllAccounts = named(new QPushButton(QStringLiteral("All accounts…"), this),
+                           "btnAllAccounts");
+    btnAllAccounts->setGeometry(553, 8, 97, 37);
+    btnAllAccounts->setEnabled(false);
+
     lblStatus = named(new StatusLabel(this), "lblStatus");
     lblStatus->setGeometry(statusLeft, 5, qMax(0, width() - statusLeft - statusRightMargin), 40);
     GridActions::attach(wwDBGrid1, [this] { return exportFileName(); });
@@ -110,6 +117,7 @@ void TformMain::createControls()
     QWidget::setTabOrder(cbModule, wwDBLookupCombo1);
     QWidget::setTabOrder(wwDBLookupCombo1, BitBtn1);
     QWidget::setTabOrder(BitBtn1, wwDBGrid1);
+    QWidget::setTabOrder(wwDBGrid1, btnAllAccounts);
 }
 
 // F5 runs "GO" from anywhere in the window; Enter presses "GO" when it has the
@@ -127,6 +135,7 @@ void TformMain::connectHandlers()
 {
     connect(cbModule, &CloseUpComboBox::closeUp, this, &TformMain::cbModuleCloseUp);
     connect(BitBtn1, &QPushButton::clicked, this, &TformMain::BitBtn1Click);
+    connect(btnAllAccounts, &QPushButton::clicked, this, &TformMain::btnAllAccountsClick);
     connect(q, &Query::changed, wwDBGrid1, &QTableView::resizeColumnsToContents);
     // The picked account is the current record of the account list, and the box
     // always shows the current record: the account "GO" uses.
@@ -180,9 +189,7 @@ void TformMain::BitBtn1Click()
             qLookup->isOpen() ? AccountList::moduleMismatch(cbModule->currentText(), m_listModule)
                               : QString();
         if (!refusal.isEmpty()) {
-            QMessageBox box(QMessageBox::Information, windowTitle(), refusal, QMessageBox::Ok,
-                            this);
-            box.exec();
+            inform(refusal);
             return;
         }
         const std::optional<ResultStatus::Account> account = selectedAccount();
@@ -204,6 +211,55 @@ void TformMain::BitBtn1Click()
     });
 }
 
+void TformMain::btnAllAccountsClick()
+{
+    ErrorBoxes::runGuarded(this, [this] {
+        if (ScanWindow *open = m_scans.value(m_listModule)) {
+            open->showNormal();
+            open->raise();
+            open->activateWindow();
+            return;
+        }
+        const QList<ScanAccount> accounts = ScanAccounts::fromList(*qLookup);
+        if (const QString unusable = ScanAccounts::unusableKeys(accounts); !unusable.isEmpty()) {
+            inform(unusable);
+            return;
+        }
+        auto *window = new ScanWindow(con.connectionString(), m_listModule, accounts, this);
+        connect(window, &ScanWindow::accountChosen, this, &TformMain::showAccount);
+        m_scans.insert(m_listModule, window);
+        window->show();
+    });
+}
+
+void TformMain::showAccount(const QString &module, const QString &key)
+{
+    raise();
+    activateWindow();
+    const int index = AccountList::moduleIndex(module);
+    cbModule->setCurrentIndex(index);
+    cbModule->setEditText(cbModule->itemText(index));
+    if (m_listModule != module || !qLookup->isOpen()) {
+        cbModuleCloseUp();
+        if (!qLookup->isOpen())
+            return;   // the failure has been shown
+    }
+    const int row = AccountList::rowOfKey(*qLookup, key);
+    if (row < 0) {
+        inform(QStringLiteral("The %1 account list no longer holds the account with key %2;"
+                              " choose the module again to reload it.").arg(module, key));
+        return;
+    }
+    qLookup->setCurrentRow(row);
+    BitBtn1Click();
+}
+
+void TformMain::inform(const QString &text)
+{
+    QMessageBox box(QMessageBox::Information, windowTitle(), text, QMessageBox::Ok, this);
+    box.exec();
+}
+
 void TformMain::showCurrentAccount()
 {
     wwDBLookupCombo1->setCurrentIndex(qLookup->currentRow());
@@ -212,6 +268,7 @@ void TformMain::showCurrentAccount()
 
 void TformMain::accountsChanged()
 {
+    btnAllAccounts->setEnabled(qLookup->isOpen() && qLookup->rowCount() > 0);
     m_search = qLookup->isOpen() ? AccountSearch(*qLookup) : AccountSearch();
     showCurrentAccount();
 }

@@ -4,6 +4,8 @@
 #include "frmMain/AccountSearch.h"
 #include "frmMain/ResultStatus.h"
 
+#include <QMap>
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -15,6 +17,7 @@ class QueryModel;
 class QLabel;
 class QPushButton;
 class QTableView;
+class ScanWindow;
 class StatusLabel;
 
 // The main window: asks for a connection when first shown, then offers the
@@ -39,11 +42,16 @@ public:
     QPushButton *BitBtn1;
     QTableView *wwDBGrid1;
     StatusLabel *lblStatus;     // beside "GO": the connection, then what the grid shows
+    QPushButton *btnAllAccounts;   // checks every account of the listed module at once
 
 public slots:
     void FormShow();
     void cbModuleCloseUp();
     void BitBtn1Click();
+    void btnAllAccountsClick();
+    // Makes the account of module with key the current one and runs "GO" for it,
+    // loading module's account list first when the list holds the other one.
+    void showAccount(const QString &module, const QString &key);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -55,6 +63,7 @@ private:
     QString m_listModule;       // whose accounts qLookup holds: "AR" or "AP"
     AccountSearch m_search;     // type-ahead over qLookup
     std::optional<ResultStatus::Finding> m_finding;   // what the grid shows
+    QMap<QString, QPointer<ScanWindow>> m_scans;      // the open scan of each module
 
     void createControls();
     void addKeys();
@@ -64,4 +73,5 @@ private:
     [[nodiscard]] std::optional<ResultStatus::Account> selectedAccount() const;
     void showStatus();
     [[nodiscard]] QString exportFileName() const;
+    void inform(const QString &text);
 };

@@ -31,14 +31,24 @@ QList<ScanAccount> fromList(const Query &list)
     return accounts;
 }
 
-QList<ScanAccount> unusableKeys(const QList<ScanAccount> &accounts)
+QString unusableKeys(const QList<ScanAccount> &accounts)
 {
-    QList<ScanAccount> unusable;
+    constexpr int named = 5;
+    QStringList unusable;
+    int count = 0;
     for (const ScanAccount &account : accounts) {
-        if (!DiscrepancyQuery::isAccountKey(account.key))
-            unusable.append(account);
+        if (DiscrepancyQuery::isAccountKey(account.key))
+            continue;
+        if (++count <= named)
+            unusable.append(QStringLiteral("%1 (key \"%2\")").arg(account.account, account.key));
     }
-    return unusable;
+    if (count == 0)
+        return {};
+    if (count > named)
+        unusable.append(QStringLiteral("and %1 more").arg(count - named));
+    return QStringLiteral("These accounts have no key that the discrepancy query can take (a"
+                          " whole number in the range of INT), so the accounts cannot be"
+                          " checked: %1.").arg(unusable.join(QStringLiteral(", ")));
 }
 
 } // namespace ScanAccounts

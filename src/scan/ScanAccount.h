@@ -20,7 +20,8 @@ namespace ScanAccounts {
 // Throws DatabaseError when the list is not loaded or lacks one of the columns.
 [[nodiscard]] QList<ScanAccount> fromList(const Query &list);
 
-// The accounts whose key "GO" would refuse (not a whole number in the range of INT).
-[[nodiscard]] QList<ScanAccount> unusableKeys(const QList<ScanAccount> &accounts);
+// What keeps the accounts from being checked: those whose key "GO" would refuse
+// (not a whole number in the range of INT), named; empty when every key will do.
+[[nodiscard]] QString unusableKeys(const QList<ScanAccount> &accounts);
 
 } // namespace ScanAccounts

@@ -77,9 +77,13 @@ void ScanWindow::createControls()
     buttons->addWidget(pbAccounts, 1);
 
     auto *figures = new QGridLayout;
+    figures->setHorizontalSpacing(fontMetrics().averageCharWidth() * 2);
+    // Wide enough for the largest ledgers, so that the figures do not shift as they grow.
+    const int valueWidth = fontMetrics().horizontalAdvance(QStringLiteral("0000000 of 0000000"));
     const auto figure = [&](const QString &caption, const char *name, int row, int column) {
         auto *value = named(new QLabel(this), name);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        value->setMinimumWidth(valueWidth);
         figures->addWidget(new QLabel(caption, this), row, column * 2);
         figures->addWidget(value, row, column * 2 + 1);
         return value;

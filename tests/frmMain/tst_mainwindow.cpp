@@ -96,7 +96,8 @@ void TestMainWindow::windowAndControls()
         {"cbModule", {8, 24, 145, 21}, "AR"},
         {"wwDBLookupCombo1", {159, 24, 273, 21}, ""},
         {"BitBtn1", {448, 8, 97, 37}, "GO"},
-        {"wwDBGrid1", {8, 51, 768, 502}, ""}};
+        {"wwDBGrid1", {8, 51, 768, 502}, ""},
+        {"btnAllAccounts", {553, 8, 97, 37}, "All accounts…"}};
     for (const auto &[name, geometry, text] : controls) {
         const auto *control = window.findChild<QWidget *>(QLatin1String(name));
         QVERIFY2(control, name);
@@ -131,12 +132,14 @@ void TestMainWindow::windowAndControls()
     QVERIFY(!window.con.connected());
 
     QStringList chain;
-    for (QWidget *widget = window.cbModule; chain.size() < 4;
+    for (QWidget *widget = window.cbModule; chain.size() < 5;
          widget = widget->nextInFocusChain()) {
         if (widget->focusPolicy() & Qt::TabFocus && !widget->focusProxy())
             chain << widget->objectName();
     }
-    QCOMPARE(chain, (QStringList{"cbModule", "wwDBLookupCombo1", "BitBtn1", "wwDBGrid1"}));
+    QCOMPARE(chain, (QStringList{"cbModule", "wwDBLookupCombo1", "BitBtn1", "wwDBGrid1",
+                                 "btnAllAccounts"}));
+    QVERIFY(!window.btnAllAccounts->isEnabled());   // no account list yet
 
     // Nothing is anchored: a larger window leaves every control where it was.
     window.resize(1000, 700);
@@ -161,6 +164,7 @@ void TestMainWindow::startUpListsCustomers()
     QCOMPARE(window.wwDBLookupCombo1->model()->headerData(1, Qt::Horizontal).toString(),
              QStringLiteral("name"));
     QVERIFY(!window.q->isOpen());
+    QVERIFY(window.btnAllAccounts->isEnabled());
 
     // One login proves the dialog's choice, one is the window's own connection.
     const QList<tds::LoginRecord> logins = server.server.logins();
@@ -257,6 +261,7 @@ void TestMainWindow::accountListFailure()
     QCOMPARE(box->icon, QMessageBox::Critical);
     QVERIFY(window.isVisible());
     QVERIFY(!window.qLookup->isOpen());
+    QVERIFY(!window.btnAllAccounts->isEnabled());
     QCOMPARE(offered(window), QStringList());
     QCOMPARE(window.wwDBLookupCombo1->currentText(), QString());
 

@@ -3,6 +3,7 @@
 
 #include "data/DatabaseError.h"
 #include "scan/BlockSize.h"
+#include "scan/ScanAccount.h"
 #include "scan/DecimalTotal.h"
 #include "scan/ScanBatch.h"
 #include "scan/ScanModel.h"
@@ -57,6 +58,7 @@ private slots:
     void batchText();
     void batchRefusesKeys_data();
     void batchRefusesKeys();
+    void unusableKeysNamed();
     void blockSize_data();
     void blockSize();
     void decimalTotal_data();
@@ -113,6 +115,19 @@ void TestScanLogic::batchRefusesKeys()
     } catch (const DatabaseError &error) {
         QVERIFY2(error.message().contains("account C002"), qPrintable(error.message()));
     }
+}
+
+void TestScanLogic::unusableKeysNamed()
+{
+    QList<ScanAccount> list = accounts(9);
+    QCOMPARE(ScanAccounts::unusableKeys(list), QString());
+    for (int i = 1; i < 8; ++i)
+        list[i].key = i == 1 ? QString() : QStringLiteral("x%1").arg(i);
+    const QString message = ScanAccounts::unusableKeys(list);
+    QVERIFY2(message.contains(u"C002 (key \"\"), C003 (key \"x2\")")
+                 && message.contains(u"C006 (key \"x5\"), and 2 more")
+                 && !message.contains(u"C001") && !message.contains(u"C009"),
+             qPrintable(message));
 }
 
 void TestScanLogic::blockSize_data()

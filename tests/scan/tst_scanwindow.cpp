@@ -7,11 +7,16 @@
 #include "data/Query.h"
 #include "data/QueryModel.h"
 #include "frmMain/AccountList.h"
+#include "frmMain/CloseUpComboBox.h"
 #include "frmMain/DiscrepancyQuery.h"
+#include "frmMain/TformMain.h"
 #include "scan/ScanAccount.h"
 #include "scan/ScanWindow.h"
 #include "support/AllocationServer.h"
+#include "support/DialogDriver.h"
 #include "support/GoSteps.h"
+#include "support/MainWindowDriver.h"
+#include "support/ModalWatcher.h"
 #include "tdsserver/DiscrepancyOracle.h"
 
 #include <QFile>
@@ -63,6 +68,7 @@ private slots:
     void stopKeepsTheCheckedBlocks();
     void droppedLinkThenResume();
     void closingStopsTheScanFirst();
+    void enterOnARowRunsGoInTheMainWindow();
 
 private:
     [[nodiscard]] QString connectionString() const;
@@ -259,6 +265,49 @@ void TestScanWindow::closingStopsTheScanFirst()
     QVERIFY(window->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(m_window.isNull(), scanTimeoutMs);   // closed once stopped
     QCOMPARE(m_server.server.attentions(), 1);
+}
+
+// The main window opens the scan of the module its list holds (once); Enter on a
+// row of it shows that account through "GO" there, switching the main window's
+// list back to the scan's module when it holds the other one.
+void TestScanWindow::enterOnARowRunsGoInTheMainWindow()
+{
+    ModalWatcher watcher;
+    TformMain main;
+    showConnected(main, watcher, m_server.login(demo));
+    QVERIFY(main.btnAllAccounts->isEnabled());
+    QTest::mouseClick(main.btnAllAccounts, Qt::LeftButton);
+    QTest::mouseClick(main.btnAllAccounts, Qt::LeftButton);
+    const QList<ScanWindow *> scans = main.findChildren<ScanWindow *>();
+    QCOMPARE(scans.size(), 1);
+    ScanWindow *scan = scans.first();
+    QCOMPARE(scan->module(), "AR");
+    QVERIFY(scan->isVisible());
+    QTest::mouseClick(scan->btnStart, Qt::LeftButton);
+    QVERIFY(scanEnds(*scan));
+
+    chooseModule(main, 1);   // the main window now lists the suppliers
+    m_server.server.clearLog();
+    const QAbstractItemModel *rows = scan->grdResults->model();
+    int row = 0;
+    while (row < rows->rowCount() && rows->index(row, 0).data() != "C0021")
+        ++row;
+    QVERIFY(row < rows->rowCount());
+    scan->grdResults->setFocus();
+    scan->grdResults->setCurrentIndex(rows->index(row, 3));
+    QTest::keyClick(scan->grdResults, Qt::Key_Return);
+
+    QCOMPARE(main.cbModule->currentText(), "AR");
+    QCOMPARE(main.qLookup->fieldAsText("account"), "C0021");
+    QCOMPARE(m_server.server.batches(),
+             (QStringList{AccountList::sqlLines(0).join("\r\n"),
+                          DiscrepancyOracle::batch("21", "'AR'")}));
+    QStringList scanned;
+    for (int r = 0; r < rows->rowCount(); ++r) {
+        if (rows->index(r, 0).data() == "C0021")
+            scanned << shownRows(*rows)[r].section(u'|', 2);
+    }
+    QCOMPARE(shownRows(*main.wwDBGrid1->model()), scanned);
 }
 
 QTEST_MAIN(TestScanWindow)
