@@ -5,6 +5,8 @@
 
 #include "data/OdbcApi.h"
 
+#include <mutex>
+
 namespace {
 
 OdbcHandle createEnvironment()
@@ -31,6 +33,10 @@ SQLHENV handle()
 
 QStringList driverNames()
 {
+    // The driver manager keeps the place of an enumeration in the environment, so
+    // two threads listing drivers at once would skip names for each other.
+    static std::mutex enumerating;
+    const std::lock_guard lock(enumerating);
     QStringList names;
     SQLWCHAR name[256];
     SQLWCHAR attributes[1024];
