@@ -46,7 +46,11 @@ for name in "${names[@]}"; do
     log="build/fuzz/$name.log"
     mkdir -p "$found" "$kept"
     echo "== $name for ${each}s"
-    if ! "build/fuzz/tests/fuzz/$name" -max_total_time="$each" "$found" "$seeds" "$kept" \
+    # -fork=1: the inputs run in a child process replaced every few minutes. One
+    # process for a long run grows by about a kilobyte an input (freed memory that
+    # AddressSanitizer holds back to catch late use) until libFuzzer's 2 GB limit
+    # reports it as a finding.
+    if ! "build/fuzz/tests/fuzz/$name" -fork=1 -max_total_time="$each" "$found" "$seeds" "$kept" \
         >"$log" 2>&1; then
         tail -n 40 "$log"
         echo "$name failed"
