@@ -239,20 +239,46 @@ void TformDBConnect::btnOKClick()
 // Connects once with con's parameters; only a connection that worked is kept.
 void TformDBConnect::prove()
 {
-    QString proved;
+    const std::shared_ptr<Connection> trial = copyOfConnection();
     try {
-        const WaitCursor wait;
-        con->connect();
-        proved = con->connectionString();
-        con->disconnect();
+        if (!attempt([trial] {
+                trial->connect();
+                trial->disconnect();
+            })) {
+            return;
+        }
     } catch (const std::exception &error) {
         ErrorBoxes::showError(this, QStringLiteral("Cannot Connect to Connection"),
                               ErrorBoxes::messageOf(error));
         return;
     }
-    PARAMS = proved;
+    PARAMS = con->connectionString();
     SelectedConnectionString = PARAMS;
     accept();
+}
+
+// A connection attempt is made on a connection of its own, so that a dialog
+// closed meanwhile can leave it behind.
+std::shared_ptr<Connection> TformDBConnect::copyOfConnection() const
+{
+    auto copy = std::make_shared<Connection>();
+    copy->setParams(con->params());
+    copy->setLoginTimeout(con->loginTimeout());
+    return copy;
+}
+
+// Runs work off the dialog's thread under the wait cursor; the dialog keeps
+// answering, and "OK" waits. Returns false when the dialog was closed meanwhile:
+// work goes on unobserved and its outcome is thrown away.
+bool TformDBConnect::attempt(const std::function<void()> &work)
+{
+    const WaitCursor wait;
+    btnOK->setEnabled(false);
+    const auto enableOk = qScopeGuard([this] { btnOK->setEnabled(true); });
+    if (m_attempt.run(work))
+        return true;
+    done(m_closedWith);
+    return false;
 }
 
 void TformDBConnect::btnCancelClick()
@@ -266,8 +292,15 @@ void TformDBConnect::FormClose()
     setAttribute(Qt::WA_DeleteOnClose);
 }
 
+// Closing while an attempt runs lets go of it at once; the handler that waits for
+// it closes the dialog then, so that the dialog is not freed under it.
 void TformDBConnect::done(int result)
 {
+    if (m_attempt.running()) {
+        m_closedWith = result;
+        m_attempt.abandon();
+        return;
+    }
     FormClose();
     QDialog::done(result);
 }
@@ -304,22 +337,32 @@ void TformDBConnect::listServers()
     ListSQLServers(names, discoveryTargets, discoveryWaitMs);
 }
 
+// One attempt at a time: "OK" is disabled meanwhile, and so is this.
 void TformDBConnect::cbb1DblClick()
 {
+    if (m_attempt.running())
+        return;
     ErrorBoxes::runGuarded(this, [this] {
         if (con->connected())
             con->disconnect();
         con->setParams(BuildListingParams(pageInputs(), ApplicationName));
-        QString names;
+        const std::shared_ptr<Connection> listing = copyOfConnection();
+        const auto names = std::make_shared<QString>();
         try {
-            const WaitCursor wait;
-            names = GetDatabaseNames(*con, IncludeSystem);
+            if (!attempt([listing, names, includeSystem = IncludeSystem] {
+                    *names = GetDatabaseNames(*listing, includeSystem);
+                })) {
+                return;
+            }
         } catch (const std::exception &error) {
+            con->adopt(listing->link());
             ErrorBoxes::showError(this, QStringLiteral("Cannot Retrieve Database names"),
                                   ErrorBoxes::messageOf(error));
             return;
         }
-        replaceItems(cbbDbNames, linesOf(names), QString());
+        // The list leaves its connection open, as the dialog's own.
+        con->adopt(listing->link());
+        replaceItems(cbbDbNames, linesOf(*names), QString());
         cbbDbNames->showPopup();
     });
 }

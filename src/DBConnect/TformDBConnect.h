@@ -2,11 +2,13 @@
 
 #include "DBConnect/ConnectionParams.h"
 #include "FDUtils/ServerDiscovery.h"
+#include "widgets/BackgroundWait.h"
 
 #include <QDialog>
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class Connection;
@@ -90,7 +92,12 @@ private:
     [[nodiscard]] MssqlPageInputs pageInputs() const;
     void showPageInputs(const MssqlPageInputs &inputs);
     void prove();
+    [[nodiscard]] std::shared_ptr<Connection> copyOfConnection() const;
+    [[nodiscard]] bool attempt(const std::function<void()> &work);
     void listServers();
+
+    BackgroundWait m_attempt;   // the connection attempt under way
+    int m_closedWith = Rejected;
 };
 
 // The dialog PromptConnection shows at the moment (null when none).

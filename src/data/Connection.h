@@ -5,12 +5,16 @@
 
 #include <memory>
 
+class Link;
+
 // One connection to SQL Server, described by an ordered parameter list
 // ("key=value" lines). Never prompts. Every failure throws DatabaseError.
 //
 // Threads: a connection and the queries on it are used by one thread at a time,
 // whichever it is; the only call another thread may make meanwhile is a
-// cancellation (Query::cancel(), Cancellation). Connections on different threads
+// cancellation (Query::cancel(), Cancellation). A query's runner may send its
+// statement from another thread: that run works on copies and on the shared
+// link (Link), never on the connection object. Connections on different threads
 // are independent: all they share is the process's ODBC environment
 // (OdbcEnvironment), which is created once and safe to use from every thread.
 class Connection
@@ -31,15 +35,20 @@ public:
 
     // Seconds to wait for the server to answer the login (15 unless changed).
     void setLoginTimeout(int seconds);
+    [[nodiscard]] int loginTimeout() const;
 
     void connect();      // does nothing when already connected
     void disconnect();   // does nothing when not connected
     [[nodiscard]] bool connected() const;
 
-    // For running statements: the ODBC connection handle (SQLHDBC), connecting first if needed,
-    // and the report that the link was found broken (08S01 and friends).
+    // For running statements: the ODBC connection handle (SQLHDBC), connecting
+    // first if needed.
     void *odbcHandle();
-    void markLost();
+
+    // For a run on another thread: the link as it is (null when not connected),
+    // and the link to keep afterwards (null: the old one was lost or left behind).
+    [[nodiscard]] std::shared_ptr<Link> link() const;
+    void adopt(std::shared_ptr<Link> link);
 
 private:
     struct Private;

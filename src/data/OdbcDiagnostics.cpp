@@ -172,11 +172,4 @@ bool isLinkLost(const QString &sqlState)
     return sqlState.startsWith(u"08") || sqlState == u"HYT00" || sqlState == u"HYT01";
 }
 
-bool isConnectionDead(SQLHDBC dbc)
-{
-    SQLUINTEGER dead = SQL_CD_FALSE;
-    const SQLRETURN rc = SQLGetConnectAttrW(dbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr);
-    return SQL_SUCCEEDED(rc) && dead == SQL_CD_TRUE;
-}
-
 } // namespace OdbcDiagnostics

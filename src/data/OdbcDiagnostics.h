@@ -45,8 +45,4 @@ namespace OdbcDiagnostics {
 // The SQLSTATE says the link to the server is gone (08S01 and friends).
 [[nodiscard]] bool isLinkLost(const QString &sqlState);
 
-// The driver found the connection dead (FreeTDS reports a dropped link during a
-// fetch with SQLSTATE 01000, "Unexpected EOF from the server").
-[[nodiscard]] bool isConnectionDead(SQLHDBC dbc);
-
 } // namespace OdbcDiagnostics

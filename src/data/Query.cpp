@@ -1,29 +1,13 @@
 #include "data/Query.h"
 
-#include "data/Batch.h"
-#include "data/Cancellation.h"
 #include "data/Connection.h"
 #include "data/DatabaseError.h"
-#include "data/OdbcDiagnostics.h"
+#include "data/StatementRun.h"
 #include "data/ValueText.h"
 
 #include <QScopeGuard>
 
 #include <mutex>
-
-namespace {
-
-// FreeTDS reports a connection that broke while idle as "Unknown error": say only
-// what happened then.
-QString lostLinkMessage(const QString &driverText)
-{
-    const QString lost = QStringLiteral("The connection to the server was lost");
-    if (driverText.isEmpty() || driverText.compare(u"Unknown error", Qt::CaseInsensitive) == 0)
-        return lost + u'.';
-    return lost + QStringLiteral(": ") + driverText;
-}
-
-} // namespace
 
 struct Query::Private
 {
@@ -38,38 +22,21 @@ struct Query::Private
     // The blocks of the rows last closed, for the next open to fill again.
     BlockPool spare;
 
+    Runner runner = [](const std::function<void()> &work, const std::function<void()> &) {
+        work();
+    };
     std::mutex runningMutex;
-    std::shared_ptr<Cancellation> running;   // of the open() under way, if any
+    std::shared_ptr<StatementRun> running;   // the open() under way, if any
 
-    // Runs the batch on the connection, connecting first if needed. A link found
-    // dead before the batch was answered (dropped while idle, server restarted)
-    // is replaced once and the batch sent again: every batch of this program only
-    // reads. A failure that left the link dead drops the connection, so the next
-    // open reconnects.
-    // runBatch(dbc, &answered) runs the batch with Batch::run or Batch::each.
-    template<class RunBatch>
-    auto run(RunBatch runBatch)
+    // What a run needs to reach the server, taken from the query and its connection.
+    void prepare(StatementRun &run, const QString &text)
     {
-        for (bool retried = false;; retried = true) {
-            const auto dbc = static_cast<SQLHDBC>(connection.odbcHandle());
-            bool answered = false;
-            try {
-                return runBatch(dbc, &answered);
-            } catch (const DatabaseError &error) {
-                const bool lost = OdbcDiagnostics::isConnectionDead(dbc)
-                                  || (!error.cancelled()
-                                      && OdbcDiagnostics::isLinkLost(error.sqlState()));
-                if (!lost)
-                    throw;
-                connection.markLost();
-                if (error.cancelled())
-                    throw;
-                if (!answered && !retried)
-                    continue;
-                throw DatabaseError(lostLinkMessage(error.message()), error.sqlState(),
-                                    error.nativeError());
-            }
-        }
+        run.params = connection.params();
+        run.loginTimeout = connection.loginTimeout();
+        run.sql = text;
+        run.link = connection.link();
+        run.pool = std::move(spare);
+        spare.clear();
     }
 
     [[nodiscard]] int field(const QString &name) const
@@ -120,53 +87,63 @@ QString Query::sqlText() const
     return d->sql.join(QStringLiteral("\r\n"));
 }
 
+void Query::setRunner(Runner runner)
+{
+    d->runner = std::move(runner);
+}
+
 void Query::open()
 {
-    const auto cancellation = std::make_shared<Cancellation>();
+    const auto run = std::make_shared<StatementRun>();
+    d->prepare(*run, sqlText());
     {
         const std::lock_guard lock(d->runningMutex);
-        d->running = cancellation;
+        d->running = run;
     }
-    const auto finished = qScopeGuard([this] {
+    const auto ended = qScopeGuard([this] {
         const std::lock_guard lock(d->runningMutex);
         d->running.reset();
     });
-    BatchResult result;
     try {
-        result = d->run([&](SQLHDBC dbc, bool *answered) {
-            return Batch::run(dbc, sqlText(), d->spare, cancellation.get(), answered);
-        });
-    } catch (const DatabaseError &) {
+        d->runner([run] { run->execute(); }, [run] { run->cancellation.cancel(); });
+    } catch (...) {
+        // A run left behind keeps its link until it ends; the next one connects anew.
+        d->connection.adopt(run->finished ? run->link : nullptr);
         close();
         d->spare.clear();
         throw;
     }
+    d->connection.adopt(run->link);
     emit aboutToChange();
-    d->columns = std::move(result.columns);
-    d->values = std::move(result.values);
-    d->spare.clear();
+    d->columns = std::move(run->result.columns);
+    d->values = std::move(run->result.values);
     d->open = true;
     d->current = rowCount() > 0 ? 0 : -1;
     emit changed();
     emit currentRowChanged(d->current);
 }
 
+// On the calling thread, so nothing is left behind: the link and the memory come back.
 void Query::runEach(Cancellation &cancellation, const std::function<void(BatchResult &)> &take)
 {
-    d->run([&](SQLHDBC dbc, bool *answered) {
-        Batch::each(dbc, sqlText(), d->spare, &cancellation, answered, take);
+    StatementRun run;
+    d->prepare(run, sqlText());
+    const auto keep = qScopeGuard([&] {
+        d->connection.adopt(run.link);
+        d->spare = std::move(run.pool);
     });
+    run.executeEach(cancellation, take);
 }
 
 void Query::cancel()
 {
-    std::shared_ptr<Cancellation> cancellation;
+    std::shared_ptr<StatementRun> run;
     {
         const std::lock_guard lock(d->runningMutex);
-        cancellation = d->running;
+        run = d->running;
     }
-    if (cancellation)
-        cancellation->cancel();
+    if (run)
+        run->cancellation.cancel();
 }
 
 void Query::close()

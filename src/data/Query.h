@@ -45,6 +45,17 @@ public:
     void setLine(int index, const QString &line);
     [[nodiscard]] QString sqlText() const;   // the lines joined by CR LF
 
+    // How open() waits for the server. work is the part that talks to it; a
+    // runner returns once work has ended, rethrowing what it threw. The default
+    // runs work on the calling thread. A window's runner runs it on another
+    // thread and keeps its own answering meanwhile; it may call stop() to cancel
+    // the statement, and may give up waiting by throwing DatabaseError while work
+    // still runs: work owns all it touches, and the connection then lets go of
+    // its link and connects anew next time.
+    using Runner = std::function<void(const std::function<void()> &work,
+                                      const std::function<void()> &stop)>;
+    void setRunner(Runner runner);
+
     // Connects when needed; throws on failure and stays closed. A link found dead
     // before the server answered is replaced and the batch sent once more.
     void open();

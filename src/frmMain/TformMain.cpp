@@ -7,6 +7,7 @@
 #include "frmMain/CloseUpComboBox.h"
 #include "frmMain/DiscrepancyQuery.h"
 #include "frmMain/LookupCombo.h"
+#include "frmMain/StatementRunner.h"
 #include "frmMain/StatusLabel.h"
 #include "scan/ScanAccount.h"
 #include "scan/ScanWindow.h"
@@ -16,12 +17,14 @@
 #include "widgets/WindowSetup.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QStyle>
 #include <QTableView>
@@ -49,6 +52,7 @@ TformMain::TformMain(QWidget *parent)
     , q(named(new Query(con, this), "q"))
     , ds(named(new QueryModel(this), "ds"))
     , m_accounts(new QueryModel(this))
+    , m_statements(new StatementRunner(this))
 {
     setObjectName(QStringLiteral("formMain"));
     setWindowTitle(QStringLiteral("Corrupt Allocation finder"));
@@ -59,6 +63,11 @@ TformMain::TformMain(QWidget *parent)
     ds->setQuery(q);
     m_accounts->setQuery(qLookup);
     m_accounts->setVisibleColumns({QStringLiteral("account"), QStringLiteral("name")});
+    const Query::Runner runner = [this](const auto &work, const auto &stop) {
+        m_statements->run(work, stop);
+    };
+    q->setRunner(runner);
+    qLookup->setRunner(runner);
 
     createControls();
     addKeys();
@@ -142,6 +151,10 @@ void TformMain::connectHandlers()
     connect(wwDBLookupCombo1, &QComboBox::activated, qLookup, &Query::setCurrentRow);
     connect(qLookup, &Query::changed, this, &TformMain::accountsChanged);
     connect(qLookup, &Query::currentRowChanged, this, &TformMain::showCurrentAccount);
+    connect(m_statements, &StatementRunner::statusChanged, this, &TformMain::showRunStatus);
+    connect(m_statements, &StatementRunner::runningChanged, this, &TformMain::runningChanged);
+    connect(new QShortcut(Qt::Key_Escape, this), &QShortcut::activated, m_statements,
+            &StatementRunner::cancel);
 }
 
 void TformMain::showEvent(QShowEvent *event)
@@ -284,12 +297,50 @@ std::optional<ResultStatus::Account> TformMain::selectedAccount() const
 
 void TformMain::showStatus()
 {
+    if (!m_runStatus.isEmpty())
+        return lblStatus->setStatus(m_runStatus.first(), m_runStatus.last());
     ResultStatus::Text text;
     if (m_finding)
         text = ResultStatus::finding(*m_finding, selectedAccount());
     else if (!con.params().isEmpty())
         text = ResultStatus::connected(con.params());
     lblStatus->setStatus(text.brief, text.full);
+}
+
+// While a statement runs, and after one was stopped, the status says so.
+void TformMain::showRunStatus(const QString &brief, const QString &full)
+{
+    m_runStatus = brief.isEmpty() ? QStringList() : QStringList{brief, full};
+    showStatus();
+}
+
+// While a statement runs, nothing else can start one; the grid stays usable.
+void TformMain::runningChanged(bool running)
+{
+    if (running)
+        m_focusBeforeRun = focusWidget();
+    for (QWidget *control : {static_cast<QWidget *>(cbModule),
+                             static_cast<QWidget *>(wwDBLookupCombo1),
+                             static_cast<QWidget *>(BitBtn1)}) {
+        control->setEnabled(!running);
+    }
+    if (running)
+        return;
+    if (m_focusBeforeRun)
+        m_focusBeforeRun->setFocus();
+    if (m_closeWhenStopped)
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+// A window with a statement under way waits for it to stop: its thread must not
+// outlive the connection.
+void TformMain::closeEvent(QCloseEvent *event)
+{
+    if (!m_statements->running())
+        return QWidget::closeEvent(event);
+    event->ignore();
+    m_closeWhenStopped = true;
+    m_statements->cancel();
 }
 
 QString TformMain::exportFileName() const

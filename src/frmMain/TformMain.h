@@ -18,6 +18,7 @@ class QLabel;
 class QPushButton;
 class QTableView;
 class ScanWindow;
+class StatementRunner;
 class StatusLabel;
 
 // The main window: asks for a connection when first shown, then offers the
@@ -41,7 +42,7 @@ public:
     LookupCombo *wwDBLookupCombo1;
     QPushButton *BitBtn1;
     QTableView *wwDBGrid1;
-    StatusLabel *lblStatus;     // beside "GO": the connection, then what the grid shows
+    StatusLabel *lblStatus;     // beside "GO": the connection, what runs, what the grid shows
     QPushButton *btnAllAccounts;   // checks every account of the listed module at once
 
 public slots:
@@ -56,10 +57,15 @@ public slots:
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     QueryModel *m_accounts;     // qLookup as the lookup box offers it
+    StatementRunner *m_statements;
     bool m_shown = false;
+    bool m_closeWhenStopped = false;
+    QPointer<QWidget> m_focusBeforeRun;
+    QStringList m_runStatus;    // brief, full: what the last statement's run says, if anything
     QString m_listModule;       // whose accounts qLookup holds: "AR" or "AP"
     AccountSearch m_search;     // type-ahead over qLookup
     std::optional<ResultStatus::Finding> m_finding;   // what the grid shows
@@ -72,6 +78,8 @@ private:
     void accountsChanged();
     [[nodiscard]] std::optional<ResultStatus::Account> selectedAccount() const;
     void showStatus();
+    void showRunStatus(const QString &brief, const QString &full);
+    void runningChanged(bool running);
     [[nodiscard]] QString exportFileName() const;
     void inform(const QString &text);
 };

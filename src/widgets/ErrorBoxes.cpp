@@ -36,6 +36,10 @@ void runGuarded(QWidget *parent, const std::function<void()> &handler)
 {
     try {
         handler();
+    } catch (const DatabaseError &error) {
+        // The person stopped it: the window says so where it shows its status.
+        if (!error.cancelled())
+            showUnhandled(parent, error.message());
     } catch (const std::exception &error) {
         showUnhandled(parent, messageOf(error));
     } catch (...) {

@@ -19,7 +19,8 @@ void showError(QWidget *parent, const QString &firstLine, const QString &message
 
 // Stands for the application's default exception handler: runs handler and
 // shows the message of anything it throws in a box, so that no exception
-// crosses the event loop and the program keeps running.
+// crosses the event loop and the program keeps running. A cancelled run is no
+// failure and shows no box.
 void runGuarded(QWidget *parent, const std::function<void()> &handler);
 
 } // namespace ErrorBoxes

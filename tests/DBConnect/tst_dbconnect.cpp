@@ -8,6 +8,7 @@
 #include "support/AccountingServer.h"
 #include "support/DialogDriver.h"
 #include "support/ModalWatcher.h"
+#include "widgets/BackgroundTask.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -101,6 +102,8 @@ private slots:
     void okFromOtherPage();
     void closingWithoutOk_data();
     void closingWithoutOk();
+    void closedDuringSilentLogin_data();
+    void closedDuringSilentLogin();
     void earlierOkStillCounts();
 
     void connectionEditor_data();
@@ -453,6 +456,50 @@ void TestDbConnect::closingWithoutOk()
     QVERIFY2(!box->seen, qPrintable(box->text));
     freeClosedDialogs();
     QVERIFY(!formDBConnect);
+}
+
+void TestDbConnect::closedDuringSilentLogin_data()
+{
+    QTest::addColumn<bool>("closeBox");   // else "Cancel"
+    QTest::newRow("Cancel") << false;
+    QTest::newRow("close box") << true;
+}
+
+// A server that never answers the login: the dialog closes at once and stores
+// nothing; the attempt it leaves behind ends later without a word.
+void TestDbConnect::closedDuringSilentLogin()
+{
+    QFETCH(bool, closeBox);
+    AccountingServer server;
+    server.server.setFaults({.loginDelayMs = 600000});
+    ModalWatcher watcher;
+    const auto box = watcher.closeNextMessageBox();
+    bool okWaited = false;
+    watcher.onNext<TformDBConnect>([&](TformDBConnect *dialog) {
+        fillMssqlPage(*dialog, accountingLogin(server));
+        QTimer::singleShot(0, dialog, [&, dialog] {
+            okWaited = !dialog->btnOK->isEnabled();
+            if (closeBox)
+                dialog->close();
+            else
+                dialog->btnCancel->click();
+        });
+        dialog->btnOK->click();
+    });
+
+    const TPDTResult result = PromptConnection(appName, {}, false, {}, true);
+    QVERIFY(!result.Valid);
+    QVERIFY(okWaited);
+    QCOMPARE(BackgroundTask::unfinished(), 1);   // the login still waits for its answer
+    QCOMPARE(SelectedConnectionString, QString());
+    freeClosedDialogs();
+    QVERIFY(!formDBConnect);
+
+    server.server.stop();
+    QTRY_COMPARE(BackgroundTask::unfinished(), 0);
+    QCoreApplication::sendPostedEvents();
+    QVERIFY2(!box->seen, qPrintable(box->text));
+    QCOMPARE(SelectedConnectionString, QString());
 }
 
 void TestDbConnect::earlierOkStillCounts()

@@ -58,6 +58,7 @@ struct Faults
     int batchDelayMs = 0;      // wait before answering a batch
     int latencyMs = 0;         // wait before every reply, as a distant server's link does
     bool reuseReplies = true;  // false: compute every reply, as SQL Server does
+    bool ignoreAttention = false; // a delayed batch waits on through a cancel
     bool refuseLogins = false; // answer every login with 18456
 };
 

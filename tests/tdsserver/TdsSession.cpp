@@ -21,7 +21,7 @@ TdsSession::TdsSession(int fd, quint16 spid, ServerState &state,
 {
 }
 
-bool TdsSession::delay(int ms)
+bool TdsSession::delay(int ms, bool throughAttention)
 {
     using Clock = std::chrono::steady_clock;
     const auto until = Clock::now() + std::chrono::milliseconds(ms);
@@ -32,7 +32,7 @@ bool TdsSession::delay(int ms)
         if (left <= 0)
             return true;
         if (!m_channel.waitQuietly(int(qMin<qint64>(left, 50)))) {
-            if (m_channel.attentionPending() || m_channel.peerGone())
+            if ((m_channel.attentionPending() && !throughAttention) || m_channel.peerGone())
                 return false;
         }
         if (m_stopping)
@@ -142,7 +142,7 @@ bool TdsSession::answerBatch(const QByteArray &payload)
     const QString sql = batchText(payload);
     m_state.recordBatch(sql);
     const Faults faults = m_state.faults();
-    if (!delay(faults.batchDelayMs + faults.latencyMs)) {
+    if (!delay(faults.batchDelayMs + faults.latencyMs, faults.ignoreAttention)) {
         if (m_channel.attentionPending())
             return acknowledgeAttention();
         return false;

@@ -26,8 +26,9 @@ private:
     bool login(const Login7 &request);
     bool answerBatch(const QByteArray &payload);
     bool acknowledgeAttention();   // and logs it
-    // Waits ms unless the client cancels, leaves or the server stops; true when it waited.
-    bool delay(int ms);
+    // Waits ms unless the client cancels (unless throughAttention), leaves or the
+    // server stops; true when it waited.
+    bool delay(int ms, bool throughAttention = false);
 
     PacketChannel m_channel;
     ServerState &m_state;
