@@ -51,7 +51,8 @@ std::shared_ptr<Link> Link::open(const QStringList &params, int loginTimeoutSeco
             && serverCannotEncrypt(server.machine(), dialled.port->toUShort(),
                                    loginTimeoutSeconds))
             throw OdbcDiagnostics::encryptionNotSupported(dialled);
-        throw OdbcDiagnostics::toConnectError(records, dialled, loginTimeoutSeconds);
+        throw OdbcDiagnostics::toConnectError(records, dialled, loginTimeoutSeconds,
+                                              OdbcTranslation::asksWindowsAuthentication(params));
     }
     return std::make_shared<Link>(std::move(dbc));
 }

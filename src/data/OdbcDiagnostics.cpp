@@ -121,7 +121,8 @@ DatabaseError toError(const QList<DiagnosticRecord> &records, const QString &fal
 }
 
 DatabaseError toConnectError(const QList<DiagnosticRecord> &records,
-                             const ServerAddress &address, int loginTimeoutSeconds)
+                             const ServerAddress &address, int loginTimeoutSeconds,
+                             bool windowsAuthentication)
 {
     for (const DiagnosticRecord &record : records) {
         if (record.sqlState == u"HYT00") {
@@ -132,6 +133,16 @@ DatabaseError toConnectError(const QList<DiagnosticRecord> &records,
         }
     }
     DatabaseError error = toError(records, QStringLiteral("Unable to connect"));
+    // FreeTDS ends a Kerberos handshake it cannot make (no ticket, no such
+    // service) so, before the server hears of the login.
+    if (windowsAuthentication && isUnexplainedConnectFailure(records)) {
+        return DatabaseError(
+            QStringLiteral("Windows Authentication failed: this machine has no Kerberos ticket "
+                           "for the server's domain (or the server did not accept it). Obtain "
+                           "one with kinit user@DOMAIN (your Windows user name and the domain "
+                           "in capitals), or use a SQL Server login."),
+            error.sqlState(), error.nativeError());
+    }
     QString message = error.message();
     const QString unreachable = QStringLiteral("Adaptive Server is unavailable or does not exist");
     if (message.contains(unreachable)) {

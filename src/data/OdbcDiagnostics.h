@@ -30,10 +30,13 @@ namespace OdbcDiagnostics {
 
 // As toError, with the client library's wording of a failed login made readable:
 // a login timeout and an unreachable server name the wait and the address
-// (the port only when it is given and not empty).
+// (the port only when it is given and not empty); with Windows Authentication,
+// a handshake that failed before the server heard of the login says what the
+// machine lacks and what to do.
 [[nodiscard]] DatabaseError toConnectError(const QList<DiagnosticRecord> &records,
                                            const ServerAddress &address,
-                                           int loginTimeoutSeconds);
+                                           int loginTimeoutSeconds,
+                                           bool windowsAuthentication = false);
 
 // FreeTDS's bare "connection failed" (20002) with nothing from the server: the
 // connection ended before the login was answered, and the records do not say why.

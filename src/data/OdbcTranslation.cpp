@@ -110,7 +110,7 @@ QString mssqlConnectionString(const QStringList &params, const Driver &driver)
         attributes.append({QStringLiteral("TrustServerCertificate"), QStringLiteral("yes"), {}});
     }
 
-    if (isYes(paramValue(params, QStringLiteral("OSAuthent")))) {
+    if (asksWindowsAuthentication(params)) {
         attributes.append({QStringLiteral("Trusted_Connection"), QStringLiteral("Yes"), {}});
     } else {
         const QString user = paramValue(params, QStringLiteral("User_Name"));
@@ -213,6 +213,11 @@ QString toOdbcConnectionString(const QStringList &params, const Driver &driver)
             QStringLiteral("The connection parameters name no driver (DriverID)."));
     throw DatabaseError(QStringLiteral("The driver \"%1\" is not supported; use MSSQL or ODBC.")
                             .arg(driverId));
+}
+
+bool asksWindowsAuthentication(const QStringList &params)
+{
+    return isYes(ConnectionString::paramValue(params, QStringLiteral("OSAuthent")));
 }
 
 } // namespace OdbcTranslation

@@ -52,4 +52,7 @@ struct Driver
 // The login timeout is not part of the string (SQL_ATTR_LOGIN_TIMEOUT).
 [[nodiscard]] QString toOdbcConnectionString(const QStringList &params, const Driver &driver);
 
+// The list asks for Windows Authentication (OSAuthent=Yes).
+[[nodiscard]] bool asksWindowsAuthentication(const QStringList &params);
+
 } // namespace OdbcTranslation

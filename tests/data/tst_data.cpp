@@ -224,6 +224,15 @@ void TestData::connectFailures_data()
         << paramsFor(0, password, "Please select")
         << "Cannot open database \"Please select\" requested by the login. The login failed."
         << "42000";
+    QStringList integrated = paramsFor(0);
+    integrated.replaceInStrings(QStringLiteral("OSAuthent=No"), QStringLiteral("OSAuthent=Yes"));
+    QTest::newRow("Windows Authentication without a Kerberos ticket")
+        << integrated
+        << "Windows Authentication failed: this machine has no Kerberos ticket for the "
+           "server's domain (or the server did not accept it). Obtain one with kinit "
+           "user@DOMAIN (your Windows user name and the domain in capitals), or use a SQL "
+           "Server login."
+        << "01000";
     tds::TdsServer gone;
     const quint16 freePort = gone.start();
     gone.stop();
