@@ -67,6 +67,7 @@ private slots:
     void everyAccountAsGoShowsIt();
     void stopKeepsTheCheckedBlocks();
     void droppedLinkThenResume();
+    void serverErrorNamesTheBlock();
     void closingStopsTheScanFirst();
     void enterOnARowRunsGoInTheMainWindow();
 
@@ -250,6 +251,35 @@ void TestScanWindow::droppedLinkThenResume()
     QVERIFY(scanEnds(*window));
     QCOMPARE(shownRows(*window), expected);
     QCOMPARE(m_server.server.logins().size(), 2);
+}
+
+// A statement the server refuses mid-scan (here: the posting table is gone) stops it
+// with the server's message and the block's accounts; the blocks before it stay.
+void TestScanWindow::serverErrorNamesTheBlock()
+{
+    QList<ScanAccount> list;
+    QStringList expected;
+    expect(QStringLiteral("AP"), &list, &expected);
+    ScanWindow *window = openScan(QStringLiteral("AP"), list);
+    m_server.server.setFaults({.batchDelayMs = 2000});
+    QTest::mouseClick(window->btnStart, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!shownRows(*window).isEmpty(), scanTimeoutMs);
+    m_server.server.exec(demo, QStringLiteral("ALTER TABLE PostAR RENAME TO Kept"));
+    QVERIFY(scanEnds(*window));
+    m_server.server.exec(demo, QStringLiteral("ALTER TABLE Kept RENAME TO PostAR"));
+    const QString status = window->lblStatus->text();
+    const int checked = window->lblChecked->text().section(u' ', 0, 0).toInt();
+    QVERIFY2(status.startsWith(QStringLiteral("Checking accounts %1 to ")
+                                   .arg(list[checked].account))
+                 && status.contains("failed: Invalid object name 'dbo.PostAR'."),
+             qPrintable(status));
+    QCOMPARE(shownRows(*window), expected.mid(0, shownRows(*window).size()));
+
+    m_server.server.setFaults({});
+    QTest::mouseClick(window->btnResume, Qt::LeftButton);
+    QVERIFY(scanEnds(*window));
+    QCOMPARE(shownRows(*window), expected);
+    QCOMPARE(m_server.server.logins().size(), 1);
 }
 
 void TestScanWindow::closingStopsTheScanFirst()
