@@ -10,7 +10,7 @@ StatementRunner::StatementRunner(QObject *parent)
     : QObject(parent)
 {
     m_confirmWait.setSingleShot(true);
-    m_confirmWait.setInterval(confirmWaitMs);
+    m_confirmWait.setInterval(Cancellation::confirmWaitMs);
     connect(&m_confirmWait, &QTimer::timeout, this, [this] { m_wait.abandon(); });
 }
 

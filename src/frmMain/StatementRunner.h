@@ -25,8 +25,6 @@ public:
     [[nodiscard]] bool running() const { return m_wait.running(); }
     void cancel();   // does nothing when no statement runs
 
-    static constexpr int confirmWaitMs = 2000;
-
 signals:
     void runningChanged(bool running);
     // What the window shows meanwhile and after a cancel: brief lines for a narrow

@@ -17,6 +17,7 @@
 #include "widgets/WindowSetup.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -249,6 +250,11 @@ void TformMain::showAccount(const QString &module, const QString &key)
 {
     raise();
     activateWindow();
+    // The window's statement under way has the word; its status says how to stop it.
+    if (m_statements->running()) {
+        QApplication::beep();
+        return;
+    }
     const int index = AccountList::moduleIndex(module);
     cbModule->setCurrentIndex(index);
     cbModule->setEditText(cbModule->itemText(index));

@@ -57,6 +57,12 @@ QString stopped(int checked, int accounts)
     return QStringLiteral("Stopped after %1 of %2 accounts.").arg(checked).arg(accounts);
 }
 
+QString notConfirmed()
+{
+    return QStringLiteral("\nThe server did not confirm the stop in time, so its connection"
+                          " was left behind; the next run connects anew.");
+}
+
 QString failed(const QList<ScanAccount> &accounts, int first, int count, const QString &reason)
 {
     return QStringLiteral("Checking accounts %1 failed: %2\nThe results of the %3 accounts"

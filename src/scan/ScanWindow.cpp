@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QTableView>
+#include <QThread>
 #include <QVBoxLayout>
 
 using WindowSetup::named;
@@ -24,10 +25,10 @@ using WindowSetup::named;
 ScanWindow::ScanWindow(const QString &connectionString, const QString &module,
                        const QList<ScanAccount> &accounts, QWidget *parent)
     : QWidget(parent, Qt::Window)
+    , m_connectionString(connectionString)
     , m_module(module)
     , m_model(new ScanModel(this))
     , m_sorted(new ScanSortModel(m_model, this))
-    , m_worker(new ScanWorker(connectionString, module, accounts))
 {
     setObjectName(QStringLiteral("formScan"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -39,13 +40,10 @@ ScanWindow::ScanWindow(const QString &connectionString, const QString &module,
     m_model->setAccounts(accounts);
 
     qRegisterMetaType<ScanBlock>();
-    m_worker->moveToThread(&m_thread);
-    connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
-    connect(m_worker, &ScanWorker::blockChecked, this, &ScanWindow::takeBlock);
-    connect(m_worker, &ScanWorker::ended, this, &ScanWindow::runEnded);
-    m_thread.start();
-
     createControls();
+    m_confirmWait.setSingleShot(true);
+    m_confirmWait.setInterval(Cancellation::confirmWaitMs);
+    connect(&m_confirmWait, &QTimer::timeout, this, &ScanWindow::confirmWaitOver);
     m_tick.setInterval(500);
     connect(&m_tick, &QTimer::timeout, this, &ScanWindow::showFigures);
     showFigures();
@@ -53,12 +51,51 @@ ScanWindow::ScanWindow(const QString &connectionString, const QString &module,
     resize(900, 600);
 }
 
+// A run is stopped first; a worker whose server does not confirm in time is left
+// to end on its own.
 ScanWindow::~ScanWindow()
 {
+    if (!m_thread)
+        return;
     if (m_cancellation)
         m_cancellation->cancel();
-    m_thread.quit();
-    m_thread.wait();
+    m_thread->quit();
+    if (m_thread->wait(Cancellation::confirmWaitMs))
+        delete m_thread;
+    else
+        giveUpWorker();
+}
+
+void ScanWindow::startWorker()
+{
+    m_thread = new QThread;
+    m_worker = new ScanWorker(m_connectionString, m_module, m_model->accounts());
+    m_worker->moveToThread(m_thread);
+    connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    connect(m_worker, &ScanWorker::blockChecked, this, &ScanWindow::takeBlock);
+    connect(m_worker, &ScanWorker::ended, this, &ScanWindow::runEnded);
+    m_thread->start();
+}
+
+// Its statement ends when the server answers at last or the link breaks; the
+// thread then ends and frees the worker (with its connection) and itself.
+void ScanWindow::giveUpWorker()
+{
+    m_worker->disconnect(this);
+    QThread *thread = m_thread;
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->quit();
+    m_worker = nullptr;
+    m_thread = nullptr;
+}
+
+void ScanWindow::confirmWaitOver()
+{
+    if (!running())
+        return;
+    giveUpWorker();
+    m_givenUp = true;
+    runEnded(ScanWorker::End::Stopped, m_model->checked(), 0, {});
 }
 
 void ScanWindow::createControls()
@@ -152,10 +189,14 @@ void ScanWindow::btnStopClick()
     m_cancellation->cancel();
     lblStatus->setText(QStringLiteral("Stopping…"));
     btnStop->setEnabled(false);
+    m_confirmWait.start();
 }
 
 void ScanWindow::begin(int first)
 {
+    if (!m_worker)
+        startWorker();
+    m_givenUp = false;
     m_cancellation = std::make_shared<Cancellation>();
     m_runFirst = first;
     m_runTimer.start();
@@ -181,6 +222,7 @@ void ScanWindow::runEnded(ScanWorker::End end, int first, int count, const QStri
 {
     m_earlierRunsMs += m_runTimer.elapsed();
     m_cancellation.reset();
+    m_confirmWait.stop();
     m_tick.stop();
     const QList<ScanAccount> &accounts = m_model->accounts();
     switch (end) {
@@ -188,7 +230,8 @@ void ScanWindow::runEnded(ScanWorker::End end, int first, int count, const QStri
         lblStatus->setText(ScanText::finished(int(accounts.size()), m_earlierRunsMs));
         break;
     case ScanWorker::End::Stopped:
-        lblStatus->setText(ScanText::stopped(m_model->checked(), int(accounts.size())));
+        lblStatus->setText(ScanText::stopped(m_model->checked(), int(accounts.size()))
+                           + (m_givenUp ? ScanText::notConfirmed() : QString()));
         break;
     case ScanWorker::End::Failed:
         lblStatus->setText(ScanText::failed(accounts, first, count, reason));

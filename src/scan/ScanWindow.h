@@ -7,7 +7,6 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QString>
-#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
@@ -18,6 +17,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTableView;
+class QThread;
 class ScanModel;
 class ScanSortModel;
 
@@ -68,18 +68,26 @@ private:
     void begin(int first);
     void takeBlock(const ScanBlock &block);
     void runEnded(ScanWorker::End end, int first, int count, const QString &reason);
+    void startWorker();
+    void giveUpWorker();
+    void confirmWaitOver();
     void chooseRow(const QModelIndex &index);
     void showFigures();
     void showButtons();
     [[nodiscard]] qint64 elapsedMs() const;
 
+    QString m_connectionString;
     QString m_module;
     QString m_database;
     ScanModel *m_model;
     ScanSortModel *m_sorted;
-    QThread m_thread;
-    ScanWorker *m_worker;                         // lives on m_thread
+    // The worker and its thread: made for the first run, and again after a server
+    // that did not confirm a stop made the window give them up.
+    QThread *m_thread = nullptr;
+    ScanWorker *m_worker = nullptr;               // lives on m_thread
     std::shared_ptr<Cancellation> m_cancellation; // of the run under way
+    QTimer m_confirmWait;                         // from Stop until the server confirms
+    bool m_givenUp = false;                       // the last run's worker was given up
     QTimer m_tick;
     QElapsedTimer m_runTimer;
     qint64 m_earlierRunsMs = 0;

@@ -9,18 +9,33 @@
 
 #include <QElapsedTimer>
 
+#include <atomic>
+
+namespace {
+
+std::atomic<int> workers = 0;
+
+} // namespace
+
 ScanWorker::ScanWorker(const QString &connectionString, const QString &module,
                        const QList<ScanAccount> &accounts)
     : m_connectionString(connectionString)
     , m_module(module)
     , m_accounts(accounts)
 {
+    ++workers;
 }
 
 // The query goes before the connection it runs on.
 ScanWorker::~ScanWorker()
 {
     m_query.reset();
+    --workers;
+}
+
+int ScanWorker::alive()
+{
+    return workers;
 }
 
 void ScanWorker::run(int first, const std::shared_ptr<Cancellation> &cancellation)

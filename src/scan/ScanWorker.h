@@ -33,6 +33,10 @@ public:
     // connection is not open (again, after a lost link).
     void run(int first, const std::shared_ptr<Cancellation> &cancellation);
 
+    // How many workers exist, those a window gave up on while their statement
+    // waited for the server included.
+    [[nodiscard]] static int alive();
+
 signals:
     void blockChecked(const ScanBlock &block);
     // How the run ended; for a failure, the block that failed and why.

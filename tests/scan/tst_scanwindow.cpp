@@ -12,6 +12,7 @@
 #include "frmMain/TformMain.h"
 #include "scan/ScanAccount.h"
 #include "scan/ScanWindow.h"
+#include "scan/ScanWorker.h"
 #include "support/AllocationServer.h"
 #include "support/DialogDriver.h"
 #include "support/GoSteps.h"
@@ -69,6 +70,7 @@ private slots:
     void droppedLinkThenResume();
     void serverErrorNamesTheBlock();
     void closingStopsTheScanFirst();
+    void unconfirmedStopIsGivenUp();
     void enterOnARowRunsGoInTheMainWindow();
 
 private:
@@ -295,6 +297,40 @@ void TestScanWindow::closingStopsTheScanFirst()
     QVERIFY(window->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(m_window.isNull(), scanTimeoutMs);   // closed once stopped
     QCOMPARE(m_server.server.attentions(), 1);
+}
+
+// A server that does not confirm the stop: the window gives the run up after a
+// while and says so; the next run connects anew, and the run left behind ends
+// with its connection once the server lets go of it.
+void TestScanWindow::unconfirmedStopIsGivenUp()
+{
+    QList<ScanAccount> list;
+    QStringList expected;
+    expect(QStringLiteral("AP"), &list, &expected);
+    ScanWindow *window = openScan(QStringLiteral("AP"), list);
+    m_server.server.setFaults({.batchDelayMs = 600000, .ignoreAttention = true});
+    QTest::mouseClick(window->btnStart, Qt::LeftButton);
+    QTRY_COMPARE(m_server.server.batches().size(), 1);
+    QTest::keyClick(window, Qt::Key_Escape);
+    QCOMPARE(window->lblStatus->text(), QStringLiteral("Stopping…"));
+    QVERIFY(scanEnds(*window));
+    QVERIFY2(window->lblStatus->text().startsWith("Stopped after 0 of 200 accounts.\nThe server"
+                                                  " did not confirm the stop in time"),
+             qPrintable(window->lblStatus->text()));
+    QCOMPARE(ScanWorker::alive(), 1);
+
+    m_server.server.setFaults({});
+    QTest::mouseClick(window->btnStart, Qt::LeftButton);
+    QVERIFY(scanEnds(*window));
+    QCOMPARE(shownRows(*window), expected);
+    QCOMPARE(m_server.server.logins().size(), 2);
+    QCOMPARE(ScanWorker::alive(), 2);
+
+    delete window;
+    m_server.server.stop();   // lets go of the run left behind
+    QTRY_COMPARE_WITH_TIMEOUT(ScanWorker::alive(), 0, scanTimeoutMs);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(m_server.server.start(m_server.port), m_server.port);
 }
 
 // The main window opens the scan of the module its list holds (once); Enter on a
