@@ -65,11 +65,17 @@ QString notConfirmed()
 
 QString failed(const QList<ScanAccount> &accounts, int first, int count, const QString &reason)
 {
-    return QStringLiteral("Checking accounts %1 failed: %2\nThe results of the %3 accounts"
-                          " before them are kept; Resume checks on from %4.")
-        .arg(accountRange(accounts, first, count), reason)
-        .arg(first)
-        .arg(accounts.value(first).account);
+    const QString what = count == 0
+                             ? QStringLiteral("Connecting to the server failed: %1").arg(reason)
+                             : QStringLiteral("Checking accounts %1 failed: %2")
+                                   .arg(accountRange(accounts, first, count), reason);
+    if (first == 0)
+        return what;
+    return what
+           + QStringLiteral("\nThe results of the %1 accounts before them are kept; Resume"
+                            " checks on from %2.")
+                 .arg(first)
+                 .arg(accounts.value(first).account);
 }
 
 } // namespace ScanText

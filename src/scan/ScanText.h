@@ -30,7 +30,8 @@ namespace ScanText {
 [[nodiscard]] QString stopped(int checked, int accounts);   // "Stopped after N of M accounts."
 // Added to it when the server did not confirm the stop and its connection was left.
 [[nodiscard]] QString notConfirmed();
-// The block that failed, why, and that Resume starts again with its first account.
+// The block that failed (count 0: connecting did), why, and, when accounts were
+// checked before it, that Resume starts again with its first account.
 [[nodiscard]] QString failed(const QList<ScanAccount> &accounts, int first, int count,
                              const QString &reason);
 

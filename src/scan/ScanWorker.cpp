@@ -48,6 +48,8 @@ void ScanWorker::run(int first, const std::shared_ptr<Cancellation> &cancellatio
     int size = BlockSize::first;
     int count = 0;
     try {
+        // Connecting first keeps the login out of the first block's time.
+        m_connection->connect();
         while (first < m_accounts.size()) {
             count = std::min<int>(size, int(m_accounts.size()) - first);
             QElapsedTimer timer;

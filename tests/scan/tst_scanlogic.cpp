@@ -232,6 +232,11 @@ void TestScanLogic::texts()
     QVERIFY2(failed.contains("C002 to C004") && failed.contains("was lost.")
                  && failed.contains("Resume checks on from C002"),
              qPrintable(failed));
+    QCOMPARE(ScanText::failed(list, 0, 5, "Login failed for user 'x'."),
+             "Checking accounts C001 to C005 failed: Login failed for user 'x'.");
+    QCOMPARE(ScanText::failed(list, 2, 0, "Login failed for user 'x'."),
+             "Connecting to the server failed: Login failed for user 'x'.\nThe results of the"
+             " 2 accounts before them are kept; Resume checks on from C003.");
 }
 
 // Only the block that starts at the first unchecked account is taken: none is

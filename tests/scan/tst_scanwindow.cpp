@@ -69,6 +69,7 @@ private slots:
     void stopKeepsTheCheckedBlocks();
     void droppedLinkThenResume();
     void serverErrorNamesTheBlock();
+    void refusedLoginIsSaid();
     void closingStopsTheScanFirst();
     void unconfirmedStopIsGivenUp();
     void enterOnARowRunsGoInTheMainWindow();
@@ -282,6 +283,25 @@ void TestScanWindow::serverErrorNamesTheBlock()
     QVERIFY(scanEnds(*window));
     QCOMPARE(shownRows(*window), expected);
     QCOMPARE(m_server.server.logins().size(), 1);
+}
+
+void TestScanWindow::refusedLoginIsSaid()
+{
+    QList<ScanAccount> list;
+    QStringList expected;
+    expect(QStringLiteral("AR"), &list, &expected);
+    QStringList params = m_server.params(demo);
+    params.replaceInStrings(QRegularExpression("^Password=.*"), "Password=wrong");
+    m_window = new ScanWindow(ConnectionString::produce(params), "AR", list);
+    m_window->show();
+    QTest::mouseClick(m_window->btnStart, Qt::LeftButton);
+    QVERIFY(scanEnds(*m_window));
+    QCOMPARE(m_window->lblStatus->text(), QStringLiteral("Connecting to the server failed: Login"
+                                                         " failed for user '%1'.")
+                                              .arg(AllocationServer::user));
+    QVERIFY(m_server.server.batches().isEmpty());
+    QVERIFY(m_window->btnStart->isEnabled());
+    QVERIFY(!m_window->btnResume->isEnabled());
 }
 
 void TestScanWindow::closingStopsTheScanFirst()
