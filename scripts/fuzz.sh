@@ -52,7 +52,7 @@ for name in "${names[@]}"; do
     # reports it as a finding.
     if ! "build/fuzz/tests/fuzz/$name" -fork=1 -max_total_time="$each" "$found" "$seeds" "$kept" \
         >"$log" 2>&1; then
-        tail -n 40 "$log"
+        tail -n 80 "$log"   # the failed check or sanitizer report, the input
         echo "$name failed"
         exit 1
     fi
