@@ -363,8 +363,10 @@ void TestData::serverThatCannotEncryptRefused()
     QVERIFY2(error.message().startsWith(expected), qPrintable(error.message()));
     QCOMPARE(error.sqlState(), "08001");
     QVERIFY(!connection.connected());
-    // The driver's connection and the question that followed it: a PRELOGIN each.
-    QTRY_COMPARE(m_server.connections().size(), 2);
+    // The driver's connection and the question that followed it: a PRELOGIN each. A record
+    // is complete only once its connection has ended.
+    QTRY_VERIFY(m_server.connections().size() == 2 && m_server.connections()[0].ended
+                && m_server.connections()[1].ended);
     for (const tds::ConnectionRecord &record : m_server.connections()) {
         QCOMPARE(record.requested, tds::Encryption::On);
         QCOMPARE(record.answered, tds::Encryption::NotSupported);
