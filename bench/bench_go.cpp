@@ -5,6 +5,7 @@
 // encrypts; the bare fetch runs over TLS and in plain TDS, which shows what TLS costs.
 // The contenders take turns (see Race.h).
 
+#include "bench/BenchLogin.h"
 #include "bench/Race.h"
 
 #include "data/Connection.h"
@@ -60,11 +61,7 @@ int main(int argc, char **argv)
         server.addDatabase(QStringLiteral("Big"), benchScript());
         std::printf("database: %d allocations built in %lld ms\n", 2 * pairs, build.elapsed());
 
-        const QStringList params{
-            QStringLiteral("DriverID=MSSQL"), QStringLiteral("SERVER=127.0.0.1,%1").arg(port),
-            QStringLiteral("ApplicationName=Allocation Checker"), QStringLiteral("OSAuthent=No"),
-            QStringLiteral("User_Name=bench"), QStringLiteral("Password=bench"),
-            QStringLiteral("MARS=yes"), QStringLiteral("DATABASE=Big")};
+        const QStringList params = bench::loginParams(port);
 
         Connection connection;
         connection.setParams(params);

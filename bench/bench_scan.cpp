@@ -6,6 +6,7 @@
 // scan sent. The client's heap is sampled as the scan goes, to show what grows
 // with the rows found and what with the accounts checked.
 
+#include "bench/BenchLogin.h"
 #include "data/Cancellation.h"
 #include "data/Connection.h"
 #include "data/ConnectionString.h"
@@ -219,12 +220,7 @@ void measure(const QString &scriptPath, int latencyMs, int runs, int loopAccount
     ServerProcess server(scriptPath, latencyMs);
     std::printf("\n%d ms reply latency (server up with its data in %lld ms)\n", latencyMs,
                 build.elapsed());
-    const QStringList params{
-        QStringLiteral("DriverID=MSSQL"),
-        QStringLiteral("SERVER=127.0.0.1,%1").arg(server.port),
-        QStringLiteral("ApplicationName=Allocation Checker"), QStringLiteral("OSAuthent=No"),
-        QStringLiteral("User_Name=bench"), QStringLiteral("Password=bench"),
-        QStringLiteral("MARS=yes"), QStringLiteral("DATABASE=Big")};
+    const QStringList params = bench::loginParams(server.port);
 
     Connection connection;
     connection.setParams(params);
