@@ -1,16 +1,17 @@
 #include "frmMain/ResultStatus.h"
 
 #include "data/ConnectionString.h"
+#include "data/DecimalTotal.h"
 #include "data/Query.h"
+
+#include <algorithm>
 
 namespace ResultStatus {
 
 namespace {
 
-// Room for the sum of two billion values of up to 26 digits without overflow.
-using Wide = __int128;
-constexpr qsizetype maxWholeDigits = 20;
-constexpr qsizetype maxFractionDigits = 6;
+// Decimals enough for any amount column; DecimalTotal bounds the whole digits.
+constexpr int maxFractionDigits = 6;
 
 QString accountLabel(const Account &account)
 {
@@ -43,53 +44,16 @@ Text outcome(const Finding &shown)
     return {brief, full + QStringLiteral(", ") + seconds(shown.milliseconds)};
 }
 
-struct Decimal
+// "-98753.09" as "-98,753.09".
+QString grouped(const QString &plain)
 {
-    bool negative = false;
-    QStringView whole;
-    QStringView fraction;
-};
-
-std::optional<Decimal> readDecimal(QStringView text)
-{
-    Decimal value;
-    value.negative = text.startsWith(u'-');
-    if (value.negative || text.startsWith(u'+'))
-        text = text.mid(1);
-    const qsizetype point = text.indexOf(u'.');
-    value.whole = point < 0 ? text : text.left(point);
-    value.fraction = point < 0 ? QStringView() : text.mid(point + 1);
-    const auto digits = [](QStringView part) {
-        return std::all_of(part.begin(), part.end(),
-                           [](QChar c) { return c >= u'0' && c <= u'9'; });
-    };
-    if (value.whole.size() + value.fraction.size() == 0 || value.whole.size() > maxWholeDigits
-        || value.fraction.size() > maxFractionDigits || !digits(value.whole)
-        || !digits(value.fraction)) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-Wide digitsValue(QStringView digits, qsizetype padTo)
-{
-    Wide value = 0;
-    for (qsizetype i = 0; i < padTo; ++i)
-        value = value * 10 + (i < digits.size() ? digits[i].unicode() - u'0' : 0);
-    return value;
-}
-
-QString grouped(Wide value, qsizetype scale)
-{
-    const bool negative = value < 0;
-    QString digits;
-    for (Wide rest = negative ? -value : value; rest > 0 || digits.size() <= scale; rest /= 10)
-        digits.prepend(QChar(u'0' + int(rest % 10)));
-    QString whole = digits.left(digits.size() - scale);
+    const bool negative = plain.startsWith(u'-');
+    const qsizetype point = plain.indexOf(u'.');
+    QString whole = plain.mid(negative ? 1 : 0, point < 0 ? -1 : point - (negative ? 1 : 0));
     for (qsizetype at = whole.size() - 3; at > 0; at -= 3)
         whole.insert(at, u',');
-    const QString fraction = scale > 0 ? u'.' + digits.right(scale) : QString();
-    return (negative ? QStringLiteral("-") : QString()) + whole + fraction;
+    return (negative ? QStringLiteral("-") : QString()) + whole
+           + (point < 0 ? QString() : plain.mid(point));
 }
 
 } // namespace
@@ -138,38 +102,33 @@ Finding found(const Account &account, const Query &q, qint64 milliseconds)
     return {account, false, q.rowCount(), decimalSum(differences), milliseconds};
 }
 
-QString csvFileName(const Account &account)
+QString csvFileName(const QString &module, const QString &what)
 {
-    QString code = account.code;
-    for (QChar &c : code) {
+    QString part = what;
+    for (QChar &c : part) {
         if (c.category() == QChar::Other_Control || QStringView(u"/\\:*?\"<>|").contains(c))
             c = u'_';
     }
-    if (code.startsWith(u'.'))
-        code[0] = u'_';
-    return QStringLiteral("%1-%2-unbalanced.csv").arg(account.module, code);
+    if (part.startsWith(u'.'))
+        part[0] = u'_';
+    return QStringLiteral("%1-%2-unbalanced.csv").arg(module, part);
 }
 
 QString decimalSum(const QStringList &values)
 {
-    QList<Decimal> decimals;
-    qsizetype scale = 0;
+    int scale = 0;
     for (const QString &text : values) {
-        const std::optional<Decimal> value = readDecimal(text);
-        if (!value)
+        if (const qsizetype point = text.indexOf(u'.'); point >= 0)
+            scale = std::max(scale, int(text.size() - point - 1));
+    }
+    if (scale > maxFractionDigits)
+        return {};
+    DecimalTotal total(scale);
+    for (const QString &text : values) {
+        if (!total.add(text))
             return {};
-        decimals.append(*value);
-        scale = std::max(scale, value->fraction.size());
     }
-    Wide sum = 0;
-    for (const Decimal &value : std::as_const(decimals)) {
-        Wide scaled = digitsValue(value.whole, value.whole.size());
-        for (qsizetype i = 0; i < scale; ++i)
-            scaled *= 10;
-        scaled += digitsValue(value.fraction, scale);
-        sum += value.negative ? -scaled : scaled;
-    }
-    return grouped(sum, scale);
+    return grouped(total.text());
 }
 
 } // namespace ResultStatus

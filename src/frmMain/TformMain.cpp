@@ -351,7 +351,8 @@ void TformMain::closeEvent(QCloseEvent *event)
 
 QString TformMain::exportFileName() const
 {
-    return m_finding ? ResultStatus::csvFileName(m_finding->account)
+    return m_finding ? ResultStatus::csvFileName(m_finding->account.module,
+                                                 m_finding->account.code)
                      : QStringLiteral("unbalanced.csv");
 }
 

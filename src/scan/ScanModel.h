@@ -1,7 +1,7 @@
 #pragma once
 
+#include "data/DecimalTotal.h"
 #include "data/Query.h"
-#include "scan/DecimalTotal.h"
 #include "scan/ScanAccount.h"
 #include "scan/ScanBlock.h"
 

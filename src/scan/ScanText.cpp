@@ -7,16 +7,6 @@ QString windowTitle(const QString &module, const QString &database, const QStrin
     return QStringLiteral("All %1 accounts – %2 on %3").arg(module, database, server);
 }
 
-QString exportFileName(const QString &module, const QString &database)
-{
-    QString name = QStringLiteral("%1-%2-unbalanced.csv").arg(module, database);
-    for (QChar &c : name) {
-        if (c.unicode() < 0x20 || QStringLiteral("/\\:*?\"<>|").contains(c))
-            c = u'_';
-    }
-    return name;
-}
-
 QString duration(qint64 ms)
 {
     const qint64 seconds = ms / 1000;

@@ -12,9 +12,6 @@ namespace ScanText {
 [[nodiscard]] QString windowTitle(const QString &module, const QString &database,
                                   const QString &server);
 
-// "AR-DemoAccounts-unbalanced.csv": characters a file name cannot hold become "_".
-[[nodiscard]] QString exportFileName(const QString &module, const QString &database);
-
 // "0:07", "12:03", "1:02:03".
 [[nodiscard]] QString duration(qint64 ms);
 

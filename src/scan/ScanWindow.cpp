@@ -2,6 +2,7 @@
 
 #include "data/Cancellation.h"
 #include "data/ConnectionString.h"
+#include "frmMain/ResultStatus.h"
 #include "scan/ScanModel.h"
 #include "scan/ScanSortModel.h"
 #include "scan/ScanText.h"
@@ -147,7 +148,7 @@ void ScanWindow::createControls()
     grdResults->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     grdResults->setWordWrap(false);
     GridActions::attach(grdResults,
-                        [this] { return ScanText::exportFileName(m_module, m_database); });
+                        [this] { return ResultStatus::csvFileName(m_module, m_database); });
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(buttons);

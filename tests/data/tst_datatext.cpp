@@ -1,3 +1,4 @@
+#include "data/DecimalTotal.h"
 #include "data/OdbcDiagnostics.h"
 #include "data/Query.h"
 #include "data/ValueText.h"
@@ -22,6 +23,8 @@ private slots:
     void amount();
     void displayText_data();
     void displayText();
+    void decimalTotal_data();
+    void decimalTotal();
 };
 
 void TestDataText::errorFromRecords_data()
@@ -199,6 +202,35 @@ void TestDataText::displayText()
     QFETCH(ColumnType, type);
     QFETCH(QString, text);
     QCOMPARE(Query::displayText(value, type), text);
+}
+
+void TestDataText::decimalTotal_data()
+{
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<QString>("total");
+    QTest::addColumn<int>("refused");
+    QTest::newRow("nothing") << QStringList{} << "0.00" << 0;
+    QTest::newRow("cents that floats would blur")
+        << QStringList{"0.10", "0.20", "-0.30"} << "0.00" << 0;
+    QTest::newRow("below zero, leading zero kept") << QStringList{"-0.05", "0.01"} << "-0.04" << 0;
+    QTest::newRow("eighteen digits, many times")
+        << QStringList(20, "9999999999999999.99") << "199999999999999999.80" << 0;
+    QTest::newRow("fewer decimals and none") << QStringList{"1.5", "2", "+3.25"} << "6.75" << 0;
+    QTest::newRow("not numbers") << QStringList{"1.234", "x", "", "-", "1e5", "1.00"} << "1.00"
+                                 << 5;
+}
+
+void TestDataText::decimalTotal()
+{
+    QFETCH(QStringList, values);
+    QFETCH(QString, total);
+    QFETCH(int, refused);
+    DecimalTotal sum(2);
+    int notAdded = 0;
+    for (const QString &value : values)
+        notAdded += sum.add(value) ? 0 : 1;
+    QCOMPARE(sum.text(), total);
+    QCOMPARE(notAdded, refused);
 }
 
 QTEST_GUILESS_MAIN(TestDataText)

@@ -184,21 +184,24 @@ void TestStatusText::finding()
 
 void TestStatusText::csvFileName_data()
 {
-    QTest::addColumn<Account>("account");
+    QTest::addColumn<QString>("module");
+    QTest::addColumn<QString>("what");
     QTest::addColumn<QString>("name");
 
-    QTest::newRow("plain") << mueller << "AR-C0001-unbalanced.csv";
-    QTest::newRow("supplier, non-ASCII")
-        << Account{"AP", "7", "Ø-12", "x"} << "AP-Ø-12-unbalanced.csv";
+    QTest::newRow("plain") << mueller.module << mueller.code << "AR-C0001-unbalanced.csv";
+    QTest::newRow("supplier, non-ASCII") << "AP" << "Ø-12" << "AP-Ø-12-unbalanced.csv";
     QTest::newRow("path and reserved characters")
-        << Account{"AR", "7", "../a\\b:c*?\"<>|\t", "x"} << "AR-_._a_b_c_______-unbalanced.csv";
+        << "AR" << "../a\\b:c*?\"<>|\t" << "AR-_._a_b_c_______-unbalanced.csv";
+    QTest::newRow("a scan's database") << "AR" << "Demo/Accounts:2024"
+                                       << "AR-Demo_Accounts_2024-unbalanced.csv";
 }
 
 void TestStatusText::csvFileName()
 {
-    QFETCH(Account, account);
+    QFETCH(QString, module);
+    QFETCH(QString, what);
     QFETCH(QString, name);
-    QCOMPARE(ResultStatus::csvFileName(account), name);
+    QCOMPARE(ResultStatus::csvFileName(module, what), name);
 }
 
 QTEST_GUILESS_MAIN(TestStatusText)

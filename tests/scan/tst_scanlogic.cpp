@@ -4,7 +4,6 @@
 #include "data/DatabaseError.h"
 #include "scan/BlockSize.h"
 #include "scan/ScanAccount.h"
-#include "scan/DecimalTotal.h"
 #include "scan/ScanBatch.h"
 #include "scan/ScanModel.h"
 #include "scan/ScanSortModel.h"
@@ -61,8 +60,6 @@ private slots:
     void unusableKeysNamed();
     void blockSize_data();
     void blockSize();
-    void decimalTotal_data();
-    void decimalTotal();
     void valueOrder_data();
     void valueOrder();
     void texts();
@@ -151,35 +148,6 @@ void TestScanLogic::blockSize()
     QCOMPARE(BlockSize::next(accounts, elapsedMs), next);
 }
 
-void TestScanLogic::decimalTotal_data()
-{
-    QTest::addColumn<QStringList>("values");
-    QTest::addColumn<QString>("total");
-    QTest::addColumn<int>("refused");
-    QTest::newRow("nothing") << QStringList{} << "0.00" << 0;
-    QTest::newRow("cents that floats would blur")
-        << QStringList{"0.10", "0.20", "-0.30"} << "0.00" << 0;
-    QTest::newRow("below zero, leading zero kept") << QStringList{"-0.05", "0.01"} << "-0.04" << 0;
-    QTest::newRow("eighteen digits, many times")
-        << QStringList(20, "9999999999999999.99") << "199999999999999999.80" << 0;
-    QTest::newRow("fewer decimals and none") << QStringList{"1.5", "2", "+3.25"} << "6.75" << 0;
-    QTest::newRow("not numbers") << QStringList{"1.234", "x", "", "-", "1e5", "1.00"} << "1.00"
-                                 << 5;
-}
-
-void TestScanLogic::decimalTotal()
-{
-    QFETCH(QStringList, values);
-    QFETCH(QString, total);
-    QFETCH(int, refused);
-    DecimalTotal sum(2);
-    int notAdded = 0;
-    for (const QString &value : values)
-        notAdded += sum.add(value) ? 0 : 1;
-    QCOMPARE(sum.text(), total);
-    QCOMPARE(notAdded, refused);
-}
-
 void TestScanLogic::valueOrder_data()
 {
     QTest::addColumn<QVariant>("a");
@@ -220,8 +188,6 @@ void TestScanLogic::texts()
     QCOMPARE(ScanText::duration(3723000), "1:02:03");
     QCOMPARE(ScanText::timeLeft(0, 0, 100), QString());
     QCOMPARE(ScanText::timeLeft(10000, 100, 300), "about 0:30");
-    QCOMPARE(ScanText::exportFileName("AR", "Demo/Accounts:2024"),
-             "AR-Demo_Accounts_2024-unbalanced.csv");
     QCOMPARE(ScanText::windowTitle("AP", "DemoAccounts", "127.0.0.1,1433"),
              "All AP accounts – DemoAccounts on 127.0.0.1,1433");
     const QList<ScanAccount> list = accounts(5);

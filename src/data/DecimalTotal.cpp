@@ -1,9 +1,10 @@
-#include "scan/DecimalTotal.h"
+#include "data/DecimalTotal.h"
 
 namespace {
 
-// More than NUMERIC(18, 2) needs: at scale 2, 10^14 such values still add up in 128 bits.
-constexpr qsizetype maxWholeDigits = 22;
+// More than NUMERIC(18, 2) needs: at scale s, 10^(18 - s) such values still add up
+// in 128 bits.
+constexpr qsizetype maxWholeDigits = 20;
 
 } // namespace
 

@@ -11,7 +11,7 @@ public:
     explicit DecimalTotal(int scale = 2) : m_scale(scale) {}
 
     // Adds a value; false (and nothing added) when the text is not a plain
-    // decimal with at most scale decimals and 22 whole digits.
+    // decimal with at most scale decimals and 20 whole digits.
     bool add(QStringView text);
 
     // The sum with scale decimals ("-98753.09"; "0.00" when nothing was added).
