@@ -148,22 +148,16 @@ Scan scan(ScanWorker &worker, ScanModel &model)
     Scan result;
     model.clear();
     const qint64 heapBefore = heapInUse();
-    const auto taken = QObject::connect(&worker, &ScanWorker::blockChecked, &model,
-                                        [&](const ScanBlock &block) {
-        model.addBlock(block);
-        result.blocks.append({block.first, block.count});
-        result.samples.push_back({model.checked(), model.transactions(),
-                                  heapInUse() - heapBefore});
-    });
-    QString failure;
-    const auto ended = QObject::connect(&worker, &ScanWorker::ended, &model,
-                                        [&](ScanWorker::End, int, int, const QString &reason) {
-        failure = reason;
-    });
-    worker.run(0, std::make_shared<Cancellation>());
+    Cancellation cancellation;
+    const ScanWorker::Outcome outcome =
+        worker.run(0, cancellation, [&](const ScanBlock &block) {
+            model.addBlock(block);
+            result.blocks.append({block.first, block.count});
+            result.samples.push_back({model.checked(), model.transactions(),
+                                      heapInUse() - heapBefore});
+        });
     result.keptBytes = heapInUse() - heapBefore;
-    QObject::disconnect(taken);
-    QObject::disconnect(ended);
+    const QString &failure = outcome.reason;
     if (model.checked() != accounts)
         throw std::runtime_error("the scan failed: " + failure.toStdString());
     result.rows = model.transactions();

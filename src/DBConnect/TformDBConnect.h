@@ -2,7 +2,7 @@
 
 #include "DBConnect/ConnectionParams.h"
 #include "FDUtils/ServerDiscovery.h"
-#include "widgets/BackgroundWait.h"
+#include "sessions/BackgroundWait.h"
 
 #include <QDialog>
 #include <QPointer>

@@ -26,10 +26,6 @@ public:
     void cancel();
     [[nodiscard]] bool requested() const;
 
-    // How long a window waits for the server to confirm a cancel before it gives
-    // the statement up (it then ends unobserved, with its connection).
-    static constexpr int confirmWaitMs = 2000;
-
     // What a cancelled run throws: reads "The statement was cancelled.",
     // cancelled() is true.
     [[nodiscard]] static DatabaseError error();

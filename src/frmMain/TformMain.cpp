@@ -7,10 +7,10 @@
 #include "frmMain/CloseUpComboBox.h"
 #include "frmMain/DiscrepancyQuery.h"
 #include "frmMain/LookupCombo.h"
-#include "frmMain/StatementRunner.h"
 #include "frmMain/StatusLabel.h"
 #include "scan/ScanAccount.h"
 #include "scan/ScanWindow.h"
+#include "sessions/StatementSession.h"
 #include "widgets/ErrorBoxes.h"
 #include "widgets/GridActions.h"
 #include "widgets/WaitCursor.h"
@@ -53,7 +53,7 @@ TformMain::TformMain(QWidget *parent)
     , q(named(new Query(con, this), "q"))
     , ds(named(new QueryModel(this), "ds"))
     , m_accounts(new QueryModel(this))
-    , m_statements(new StatementRunner(this))
+    , m_statements(new StatementSession(this))
 {
     setObjectName(QStringLiteral("formMain"));
     setWindowTitle(QStringLiteral("Corrupt Allocation finder"));
@@ -65,6 +65,7 @@ TformMain::TformMain(QWidget *parent)
     m_accounts->setQuery(qLookup);
     m_accounts->setVisibleColumns({QStringLiteral("account"), QStringLiteral("name")});
     const Query::Runner runner = [this](const auto &work, const auto &stop) {
+        const WaitCursor wait;
         m_statements->run(work, stop);
     };
     q->setRunner(runner);
@@ -152,10 +153,10 @@ void TformMain::connectHandlers()
     connect(wwDBLookupCombo1, &QComboBox::activated, qLookup, &Query::setCurrentRow);
     connect(qLookup, &Query::changed, this, &TformMain::accountsChanged);
     connect(qLookup, &Query::currentRowChanged, this, &TformMain::showCurrentAccount);
-    connect(m_statements, &StatementRunner::statusChanged, this, &TformMain::showRunStatus);
-    connect(m_statements, &StatementRunner::runningChanged, this, &TformMain::runningChanged);
+    connect(m_statements, &StatementSession::statusChanged, this, &TformMain::showRunStatus);
+    connect(m_statements, &StatementSession::runningChanged, this, &TformMain::runningChanged);
     connect(new QShortcut(Qt::Key_Escape, this), &QShortcut::activated, m_statements,
-            &StatementRunner::cancel);
+            &StatementSession::cancel);
 }
 
 void TformMain::showEvent(QShowEvent *event)

@@ -18,7 +18,7 @@ class QLabel;
 class QPushButton;
 class QTableView;
 class ScanWindow;
-class StatementRunner;
+class StatementSession;
 class StatusLabel;
 
 // The main window: asks for a connection when first shown, then offers the
@@ -61,7 +61,7 @@ protected:
 
 private:
     QueryModel *m_accounts;     // qLookup as the lookup box offers it
-    StatementRunner *m_statements;
+    StatementSession *m_statements;
     bool m_shown = false;
     bool m_closeWhenStopped = false;
     QPointer<QWidget> m_focusBeforeRun;

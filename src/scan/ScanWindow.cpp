@@ -1,6 +1,5 @@
 #include "scan/ScanWindow.h"
 
-#include "data/Cancellation.h"
 #include "data/ConnectionString.h"
 #include "frmMain/ResultStatus.h"
 #include "scan/ScanModel.h"
@@ -18,7 +17,6 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QTableView>
-#include <QThread>
 #include <QVBoxLayout>
 
 using WindowSetup::named;
@@ -28,6 +26,7 @@ ScanWindow::ScanWindow(const QString &connectionString, const QString &module,
     : QWidget(parent, Qt::Window)
     , m_connectionString(connectionString)
     , m_module(module)
+    , m_session(new ScanSession(connectionString, module, accounts, this))
     , m_model(new ScanModel(this))
     , m_sorted(new ScanSortModel(m_model, this))
 {
@@ -40,63 +39,14 @@ ScanWindow::ScanWindow(const QString &connectionString, const QString &module,
         module, m_database, ConnectionString::paramValue(params, QStringLiteral("SERVER"))));
     m_model->setAccounts(accounts);
 
-    qRegisterMetaType<ScanBlock>();
     createControls();
-    m_confirmWait.setSingleShot(true);
-    m_confirmWait.setInterval(Cancellation::confirmWaitMs);
-    connect(&m_confirmWait, &QTimer::timeout, this, &ScanWindow::confirmWaitOver);
+    connect(m_session, &ScanSession::blockChecked, this, &ScanWindow::takeBlock);
+    connect(m_session, &ScanSession::stateChanged, this, &ScanWindow::stateChanged);
     m_tick.setInterval(500);
     connect(&m_tick, &QTimer::timeout, this, &ScanWindow::showFigures);
     showFigures();
     showButtons();
     resize(900, 600);
-}
-
-// A run is stopped first; a worker whose server does not confirm in time is left
-// to end on its own.
-ScanWindow::~ScanWindow()
-{
-    if (!m_thread)
-        return;
-    if (m_cancellation)
-        m_cancellation->cancel();
-    m_thread->quit();
-    if (m_thread->wait(Cancellation::confirmWaitMs))
-        delete m_thread;
-    else
-        giveUpWorker();
-}
-
-void ScanWindow::startWorker()
-{
-    m_thread = new QThread;
-    m_worker = new ScanWorker(m_connectionString, m_module, m_model->accounts());
-    m_worker->moveToThread(m_thread);
-    connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
-    connect(m_worker, &ScanWorker::blockChecked, this, &ScanWindow::takeBlock);
-    connect(m_worker, &ScanWorker::ended, this, &ScanWindow::runEnded);
-    m_thread->start();
-}
-
-// Its statement ends when the server answers at last or the link breaks; the
-// thread then ends and frees the worker (with its connection) and itself.
-void ScanWindow::giveUpWorker()
-{
-    m_worker->disconnect(this);
-    QThread *thread = m_thread;
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    thread->quit();
-    m_worker = nullptr;
-    m_thread = nullptr;
-}
-
-void ScanWindow::confirmWaitOver()
-{
-    if (!running())
-        return;
-    giveUpWorker();
-    m_givenUp = true;
-    runEnded(ScanWorker::End::Stopped, m_model->checked(), 0, {});
 }
 
 void ScanWindow::createControls()
@@ -173,41 +123,44 @@ void ScanWindow::btnStartClick()
         return;
     m_model->clear();
     m_earlierRunsMs = 0;
-    begin(0);
+    m_session->start();
 }
 
 void ScanWindow::btnResumeClick()
 {
-    if (running() || m_model->checked() >= m_model->accounts().size())
-        return;
-    begin(m_model->checked());
+    m_session->resume();
 }
 
 void ScanWindow::btnStopClick()
 {
-    if (!m_cancellation)
-        return;
-    m_cancellation->cancel();
-    lblStatus->setText(QStringLiteral("Stopping…"));
-    btnStop->setEnabled(false);
-    m_confirmWait.start();
+    m_session->stop();
 }
 
-void ScanWindow::begin(int first)
+void ScanWindow::stateChanged(ScanSession::State state)
 {
-    if (!m_worker)
-        startWorker();
-    m_givenUp = false;
-    m_cancellation = std::make_shared<Cancellation>();
-    m_runFirst = first;
+    switch (state) {
+    case ScanSession::State::Running:
+        return began();
+    case ScanSession::State::Stopping:
+        lblStatus->setText(QStringLiteral("Stopping…"));
+        return showButtons();
+    case ScanSession::State::Finished:
+    case ScanSession::State::Stopped:
+    case ScanSession::State::Failed:
+        return runEnded(state);
+    case ScanSession::State::Idle:
+        return;
+    }
+}
+
+void ScanWindow::began()
+{
+    m_runFirst = m_session->next();
     m_runTimer.start();
     m_tick.start();
-    lblStatus->setText(ScanText::checking(m_model->accounts(), first));
+    lblStatus->setText(ScanText::checking(m_model->accounts(), m_runFirst));
     showFigures();
     showButtons();
-    QMetaObject::invokeMethod(m_worker, [worker = m_worker, first, c = m_cancellation] {
-        worker->run(first, c);
-    }, Qt::QueuedConnection);
 }
 
 void ScanWindow::takeBlock(const ScanBlock &block)
@@ -219,24 +172,20 @@ void ScanWindow::takeBlock(const ScanBlock &block)
     showFigures();
 }
 
-void ScanWindow::runEnded(ScanWorker::End end, int first, int count, const QString &reason)
+void ScanWindow::runEnded(ScanSession::State state)
 {
     m_earlierRunsMs += m_runTimer.elapsed();
-    m_cancellation.reset();
-    m_confirmWait.stop();
     m_tick.stop();
     const QList<ScanAccount> &accounts = m_model->accounts();
-    switch (end) {
-    case ScanWorker::End::Finished:
+    const ScanWorker::Outcome &outcome = m_session->outcome();
+    if (state == ScanSession::State::Finished) {
         lblStatus->setText(ScanText::finished(int(accounts.size()), m_earlierRunsMs));
-        break;
-    case ScanWorker::End::Stopped:
+    } else if (state == ScanSession::State::Stopped) {
         lblStatus->setText(ScanText::stopped(m_model->checked(), int(accounts.size()))
-                           + (m_givenUp ? ScanText::notConfirmed() : QString()));
-        break;
-    case ScanWorker::End::Failed:
-        lblStatus->setText(ScanText::failed(accounts, first, count, reason));
-        break;
+                           + (m_session->stopGivenUp() ? ScanText::notConfirmed() : QString()));
+    } else {
+        lblStatus->setText(ScanText::failed(accounts, outcome.first, outcome.count,
+                                            outcome.reason));
     }
     grdResults->resizeColumnsToContents();
     showFigures();
@@ -274,10 +223,9 @@ void ScanWindow::showFigures()
 
 void ScanWindow::showButtons()
 {
-    const bool unfinished = m_model->checked() < m_model->accounts().size();
     btnStart->setEnabled(!running());
-    btnStop->setEnabled(running());
-    btnResume->setEnabled(!running() && m_model->checked() > 0 && unfinished);
+    btnStop->setEnabled(m_session->state() == ScanSession::State::Running);
+    btnResume->setEnabled(!running() && m_session->next() > 0 && !m_session->finished());
 }
 
 void ScanWindow::closeEvent(QCloseEvent *event)

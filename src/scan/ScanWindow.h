@@ -2,7 +2,7 @@
 
 #include "scan/ScanAccount.h"
 #include "scan/ScanBlock.h"
-#include "scan/ScanWorker.h"
+#include "scan/ScanSession.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -10,20 +10,16 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <memory>
-
-class Cancellation;
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTableView;
-class QThread;
 class ScanModel;
 class ScanSortModel;
 
 // Checks every account of a module at once: the discrepancy query for each
-// account of the list, in blocks, on a connection of its own that a worker
-// thread owns, so the window answers at all times. Shows the progress, the
+// account of the list, in blocks, in a session of its own (ScanSession), so the
+// window answers at all times. Shows the progress, the
 // figures and the unbalanced transactions of every account found; Stop keeps
 // what was checked, Resume goes on from the first account not checked.
 class ScanWindow : public QWidget
@@ -33,10 +29,9 @@ public:
     // server and database name the window; connectionString is the main window's.
     ScanWindow(const QString &connectionString, const QString &module,
                const QList<ScanAccount> &accounts, QWidget *parent = nullptr);
-    ~ScanWindow() override;   // stops a run and waits for the worker
 
     [[nodiscard]] const QString &module() const { return m_module; }
-    [[nodiscard]] bool running() const { return m_cancellation != nullptr; }
+    [[nodiscard]] bool running() const { return m_session->running(); }
 
     QPushButton *btnStart;
     QPushButton *btnStop;
@@ -65,12 +60,10 @@ protected:
 
 private:
     void createControls();
-    void begin(int first);
+    void began();
     void takeBlock(const ScanBlock &block);
-    void runEnded(ScanWorker::End end, int first, int count, const QString &reason);
-    void startWorker();
-    void giveUpWorker();
-    void confirmWaitOver();
+    void stateChanged(ScanSession::State state);
+    void runEnded(ScanSession::State state);
     void chooseRow(const QModelIndex &index);
     void showFigures();
     void showButtons();
@@ -79,15 +72,9 @@ private:
     QString m_connectionString;
     QString m_module;
     QString m_database;
+    ScanSession *m_session;
     ScanModel *m_model;
     ScanSortModel *m_sorted;
-    // The worker and its thread: made for the first run, and again after a server
-    // that did not confirm a stop made the window give them up.
-    QThread *m_thread = nullptr;
-    ScanWorker *m_worker = nullptr;               // lives on m_thread
-    std::shared_ptr<Cancellation> m_cancellation; // of the run under way
-    QTimer m_confirmWait;                         // from Stop until the server confirms
-    bool m_givenUp = false;                       // the last run's worker was given up
     QTimer m_tick;
     QElapsedTimer m_runTimer;
     qint64 m_earlierRunsMs = 0;

@@ -38,7 +38,8 @@ int ScanWorker::alive()
     return workers;
 }
 
-void ScanWorker::run(int first, const std::shared_ptr<Cancellation> &cancellation)
+ScanWorker::Outcome ScanWorker::run(int first, Cancellation &cancellation,
+                                    const std::function<void(const ScanBlock &)> &checked)
 {
     if (!m_connection) {
         m_connection = std::make_unique<Connection>();
@@ -54,16 +55,13 @@ void ScanWorker::run(int first, const std::shared_ptr<Cancellation> &cancellatio
             count = std::min<int>(size, int(m_accounts.size()) - first);
             QElapsedTimer timer;
             timer.start();
-            const ScanBlock block = ScanRunner::checkBlock(*m_query, *cancellation, m_accounts,
-                                                           first, count, m_module);
-            emit blockChecked(block);
+            checked(ScanRunner::checkBlock(*m_query, cancellation, m_accounts, first, count,
+                                           m_module));
             first += count;
             size = BlockSize::next(count, timer.elapsed());
         }
     } catch (const DatabaseError &error) {
-        emit ended(error.cancelled() ? End::Stopped : End::Failed, first, count,
-                   error.message());
-        return;
+        return {error.cancelled() ? End::Stopped : End::Failed, first, count, error.message()};
     }
-    emit ended(End::Finished, first, 0, {});
+    return {End::Finished, first, 0, {}};
 }

@@ -8,7 +8,7 @@
 #include "support/AccountingServer.h"
 #include "support/DialogDriver.h"
 #include "support/ModalWatcher.h"
-#include "widgets/BackgroundTask.h"
+#include "sessions/BackgroundTask.h"
 
 #include <QCheckBox>
 #include <QComboBox>

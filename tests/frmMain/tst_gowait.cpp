@@ -10,7 +10,7 @@
 #include "support/DialogDriver.h"
 #include "support/MainWindowDriver.h"
 #include "support/ModalWatcher.h"
-#include "widgets/BackgroundTask.h"
+#include "sessions/BackgroundTask.h"
 
 #include <QLabel>
 #include <QPushButton>

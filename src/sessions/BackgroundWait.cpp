@@ -1,6 +1,6 @@
-#include "widgets/BackgroundWait.h"
+#include "sessions/BackgroundWait.h"
 
-#include "widgets/BackgroundTask.h"
+#include "sessions/BackgroundTask.h"
 
 #include <QEventLoop>
 #include <QScopeGuard>
@@ -13,7 +13,8 @@ bool BackgroundWait::run(std::function<void()> work)
     m_loop = &loop;
     const auto done = qScopeGuard([this] { m_loop = nullptr; });
     // The loop receives the end: once this returns, a late end goes nowhere.
-    BackgroundTask::start(&loop, std::move(work), [&](std::exception_ptr workError) {
+    BackgroundTask::start(&loop, [work = std::move(work)](const auto &) { work(); },
+                          [&](std::exception_ptr workError) {
         error = workError;
         ended = true;
         loop.quit();

@@ -1,31 +1,26 @@
-#include "frmMain/StatementRunner.h"
+#include "sessions/StatementSession.h"
 
 #include "data/Cancellation.h"
 #include "data/DatabaseError.h"
-#include "widgets/WaitCursor.h"
 
 #include <QScopeGuard>
 
-StatementRunner::StatementRunner(QObject *parent)
+StatementSession::StatementSession(QObject *parent)
     : QObject(parent)
+    , m_unconfirmed([this] { m_wait.abandon(); })
 {
-    m_confirmWait.setSingleShot(true);
-    m_confirmWait.setInterval(Cancellation::confirmWaitMs);
-    connect(&m_confirmWait, &QTimer::timeout, this, [this] { m_wait.abandon(); });
 }
 
-void StatementRunner::run(const std::function<void()> &work, const std::function<void()> &stop)
+void StatementSession::run(const std::function<void()> &work, const std::function<void()> &stop)
 {
     // The connection belongs to the running statement until it ends.
     if (running())
         throw DatabaseError(QStringLiteral("Another statement is still running."));
-    const WaitCursor wait;
     m_stop = stop;
-    m_cancelling = false;
     emit runningChanged(true);
     say(QStringLiteral("Running \u2014 Esc stops"));
     const auto over = qScopeGuard([this] {
-        m_confirmWait.stop();
+        m_unconfirmed.confirmed();
         m_stop = nullptr;
         emit runningChanged(false);
     });
@@ -48,17 +43,16 @@ void StatementRunner::run(const std::function<void()> &work, const std::function
     say(QString());
 }
 
-void StatementRunner::cancel()
+void StatementSession::cancel()
 {
-    if (!running() || m_cancelling)
+    if (!running() || m_unconfirmed.waiting())
         return;
-    m_cancelling = true;
     say(QStringLiteral("Cancelling\u2026"));
     m_stop();
-    m_confirmWait.start();
+    m_unconfirmed.asked();
 }
 
-void StatementRunner::say(const QString &brief, const QString &full)
+void StatementSession::say(const QString &brief, const QString &full)
 {
     emit statusChanged(brief, full.isEmpty() ? brief : full);
 }

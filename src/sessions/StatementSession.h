@@ -1,23 +1,23 @@
 #pragma once
 
-#include "widgets/BackgroundWait.h"
+#include "sessions/BackgroundWait.h"
+#include "sessions/UnconfirmedStop.h"
 
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
 #include <functional>
 
-// Runs the main window's statements off its thread (a Query::Runner): the window
-// waits in a local event loop, so it keeps repainting under the wait cursor, and
-// cancel() stops the statement. A server that does not confirm the cancel within
-// a moment is given up: the run ends as cancelled at once and its connection is
-// dropped (the next statement connects anew).
-class StatementRunner : public QObject
+// Runs a window's statements off its thread (a Query::Runner): the caller waits
+// in a local event loop, so the window keeps repainting, and cancel() stops the
+// statement. A stop the server does not confirm is given up (UnconfirmedStop):
+// the run ends as cancelled at once and its connection is dropped (the next
+// statement connects anew).
+class StatementSession : public QObject
 {
     Q_OBJECT
 public:
-    explicit StatementRunner(QObject *parent = nullptr);
+    explicit StatementSession(QObject *parent = nullptr);
 
     // Returns once work has ended, rethrowing what it threw, or once the server
     // was given up (then throws the cancelled DatabaseError). One at a time.
@@ -36,6 +36,5 @@ private:
 
     BackgroundWait m_wait;
     std::function<void()> m_stop;
-    bool m_cancelling = false;
-    QTimer m_confirmWait;
+    UnconfirmedStop m_unconfirmed;
 };

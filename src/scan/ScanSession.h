@@ -1,0 +1,73 @@
+#pragma once
+
+#include "scan/ScanAccount.h"
+#include "scan/ScanBlock.h"
+#include "scan/ScanWorker.h"
+#include "sessions/UnconfirmedStop.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class Cancellation;
+
+namespace BackgroundTask {
+class Handle;
+}
+
+// The check of every account of a module, off the window's thread: it owns the
+// worker (with its connection), the run under way, its cancellation and where a
+// resumed run goes on. The window hears of each checked block and of every change
+// of state through its event loop.
+class ScanSession : public QObject
+{
+    Q_OBJECT
+public:
+    enum class State { Idle, Running, Stopping, Finished, Stopped, Failed };
+    Q_ENUM(State)
+
+    ScanSession(const QString &connectionString, const QString &module,
+                const QList<ScanAccount> &accounts, QObject *parent = nullptr);
+    ~ScanSession() override;   // stops a run, and gives it up when unconfirmed
+
+    void start();    // from the first account
+    void resume();   // from the first account not checked
+    void stop();     // does nothing unless a run is under way
+
+    [[nodiscard]] State state() const { return m_state; }
+    [[nodiscard]] bool running() const;
+    // The first account not checked: where Resume goes on.
+    [[nodiscard]] int next() const { return m_next; }
+    [[nodiscard]] bool finished() const { return m_next >= m_accounts.size(); }
+    // How the last run ended (its block and reason, when it failed), and whether
+    // its stop was given up for want of the server's confirmation.
+    [[nodiscard]] const ScanWorker::Outcome &outcome() const { return m_outcome; }
+    [[nodiscard]] bool stopGivenUp() const { return m_stopGivenUp; }
+    [[nodiscard]] const QList<ScanAccount> &accounts() const { return m_accounts; }
+
+signals:
+    void blockChecked(const ScanBlock &block);
+    void stateChanged(ScanSession::State state);
+
+private:
+    void begin(int first);
+    void takeBlock(const ScanBlock &block);
+    void runEnded(const ScanWorker::Outcome &outcome);
+    void giveUp();
+    void setState(State state);
+
+    QString m_connectionString;
+    QString m_module;
+    QList<ScanAccount> m_accounts;
+    // Made for the first run, and again after a run was given up with its worker.
+    std::shared_ptr<ScanWorker> m_worker;
+    std::shared_ptr<Cancellation> m_cancellation;   // of the run under way
+    std::shared_ptr<BackgroundTask::Handle> m_run;
+    UnconfirmedStop m_unconfirmed;
+    State m_state = State::Idle;
+    int m_next = 0;
+    ScanWorker::Outcome m_outcome;
+    bool m_stopGivenUp = false;
+};

@@ -1,0 +1,26 @@
+#include "sessions/UnconfirmedStop.h"
+
+#include "sessions/BackgroundTask.h"
+
+UnconfirmedStop::UnconfirmedStop(std::function<void()> giveUp)
+{
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(confirmWaitMs);
+    QObject::connect(&m_timer, &QTimer::timeout, std::move(giveUp));
+}
+
+void UnconfirmedStop::asked()
+{
+    if (!m_timer.isActive())
+        m_timer.start();
+}
+
+void UnconfirmedStop::confirmed()
+{
+    m_timer.stop();
+}
+
+bool UnconfirmedStop::awaitEnd(BackgroundTask::Handle &work)
+{
+    return work.waitFor(confirmWaitMs);
+}

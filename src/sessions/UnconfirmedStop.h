@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QTimer>
+
+#include <functional>
+
+namespace BackgroundTask {
+class Handle;
+}
+
+// The one rule for a stop the server does not confirm: it is given up after
+// confirmWaitMs. Whoever asked for the stop then ends the run as stopped at once,
+// and the work ends unobserved, with what it owns (its connection among them),
+// once the server lets go of it.
+class UnconfirmedStop
+{
+public:
+    // How long a stop waits for the server to confirm it.
+    static constexpr int confirmWaitMs = 2000;
+
+    explicit UnconfirmedStop(std::function<void()> giveUp);
+    UnconfirmedStop(const UnconfirmedStop &) = delete;
+    UnconfirmedStop &operator=(const UnconfirmedStop &) = delete;
+
+    void asked();      // a stop was asked for: the wait begins
+    void confirmed();  // the run ended: nothing to give up
+    [[nodiscard]] bool waiting() const { return m_timer.isActive(); }
+
+    // For an owner that goes away with work under way (after asking it to stop):
+    // true once the work has ended, false when it was given up.
+    [[nodiscard]] static bool awaitEnd(BackgroundTask::Handle &work);
+
+private:
+    QTimer m_timer;
+};
