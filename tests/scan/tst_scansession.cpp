@@ -1,0 +1,232 @@
+// The scan's session without any window, against the TDS test server on 127.0.0.1
+// with the demo database: the states it goes through, where Resume goes on, a stop
+// the server confirms or not, a failure, and the session destroyed mid-run.
+
+#include "data/Connection.h"
+#include "data/ConnectionString.h"
+#include "data/Query.h"
+#include "scan/ScanAccount.h"
+#include "scan/ScanSession.h"
+#include "scan/ScanWorker.h"
+#include "sessions/BackgroundTask.h"
+#include "sessions/UnconfirmedStop.h"
+#include "support/AllocationServer.h"
+#include "support/GoSteps.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace TestSupport;
+using State = ScanSession::State;
+
+namespace {
+
+const QString demo = QStringLiteral("DemoAccounts");
+constexpr int scanTimeoutMs = 120000;
+
+// What a session told: its states in order, and which accounts its blocks checked.
+struct Record
+{
+    QList<State> states;
+    QList<int> checked;   // the place of every account checked, in order
+
+    explicit Record(ScanSession &session)
+    {
+        QObject::connect(&session, &ScanSession::stateChanged, &session,
+                         [this](State state) { states.append(state); });
+        QObject::connect(&session, &ScanSession::blockChecked, &session,
+                         [this](const ScanBlock &block) {
+                             for (int i = block.first; i < block.first + block.count; ++i)
+                                 checked.append(i);
+                         });
+    }
+};
+
+[[nodiscard]] bool ends(const ScanSession &session)
+{
+    return QTest::qWaitFor([&session] { return !session.running(); }, scanTimeoutMs);
+}
+
+} // namespace
+
+class TestScanSession : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void runsEveryAccountOnce();
+    void stopThenResumeChecksTheRestOnce();
+    void unconfirmedStopIsGivenUp();
+    void failureKeepsItsBlock();
+    void destroyedWhileRunningStopsTheRun_data();
+    void destroyedWhileRunningStopsTheRun();
+
+private:
+    [[nodiscard]] ScanSession *session(QObject *parent = nullptr);
+
+    AllocationServer m_server;
+    QList<ScanAccount> m_accounts;
+};
+
+void TestScanSession::initTestCase()
+{
+    QFile script(QStringLiteral(DEMO_SQL));
+    QVERIFY2(script.open(QIODevice::ReadOnly), DEMO_SQL);
+    m_server.server.addDatabase(demo, QString::fromUtf8(script.readAll()));
+    Connection connection;
+    connection.setParams(m_server.params(demo));
+    Query lookup(connection);
+    QVERIFY(loadAccounts(lookup, QStringLiteral("AR")));
+    m_accounts = ScanAccounts::fromList(lookup);
+    QCOMPARE(m_accounts.size(), 300);
+}
+
+void TestScanSession::init()
+{
+    m_server.server.setFaults({});
+    m_server.server.clearLog();
+}
+
+ScanSession *TestScanSession::session(QObject *parent)
+{
+    return new ScanSession(ConnectionString::produce(m_server.params(demo)),
+                           QStringLiteral("AR"), m_accounts, parent);
+}
+
+void TestScanSession::runsEveryAccountOnce()
+{
+    QObject owner;
+    ScanSession *scan = session(&owner);
+    const Record record(*scan);
+    QCOMPARE(scan->state(), State::Idle);
+    scan->start();
+    QVERIFY(scan->running());
+    QVERIFY(ends(*scan));
+    QCOMPARE(record.states, (QList<State>{State::Running, State::Finished}));
+    QCOMPARE(record.checked.size(), m_accounts.size());
+    for (int i = 0; i < record.checked.size(); ++i)
+        QCOMPARE(record.checked[i], i);
+    QVERIFY(scan->finished());
+    scan->resume();   // nothing is left to resume
+    QCOMPARE(scan->state(), State::Finished);
+}
+
+void TestScanSession::stopThenResumeChecksTheRestOnce()
+{
+    QObject owner;
+    ScanSession *scan = session(&owner);
+    const Record record(*scan);
+    m_server.server.setFaults({.batchDelayMs = 1000});
+    scan->start();
+    QTRY_VERIFY_WITH_TIMEOUT(!record.checked.isEmpty(), scanTimeoutMs);
+    m_server.server.setFaults({.batchDelayMs = 60000});
+    scan->stop();
+    QCOMPARE(scan->state(), State::Stopping);
+    scan->stop();   // once is enough
+    QVERIFY(ends(*scan));
+    QCOMPARE(scan->state(), State::Stopped);
+    QVERIFY(!scan->stopGivenUp());
+    QCOMPARE(scan->next(), record.checked.size());
+    QVERIFY(!scan->finished());
+
+    m_server.server.setFaults({});
+    scan->resume();
+    QVERIFY(ends(*scan));
+    QCOMPARE(record.states, (QList<State>{State::Running, State::Stopping, State::Stopped,
+                                          State::Running, State::Finished}));
+    QCOMPARE(record.checked.size(), m_accounts.size());
+    for (int i = 0; i < record.checked.size(); ++i)
+        QCOMPARE(record.checked[i], i);
+    QCOMPARE(m_server.server.logins().size(), 1);
+}
+
+// The session ends the run as stopped once the limit has passed; the worker it gave
+// up ends with its connection when the server lets go, and the next run connects anew.
+void TestScanSession::unconfirmedStopIsGivenUp()
+{
+    QObject owner;
+    ScanSession *scan = session(&owner);
+    m_server.server.setFaults({.batchDelayMs = 600000, .ignoreAttention = true});
+    scan->start();
+    QTRY_COMPARE(m_server.server.batches().size(), 1);
+    QElapsedTimer timer;
+    timer.start();
+    scan->stop();
+    QVERIFY(ends(*scan));
+    QVERIFY(timer.elapsed() >= UnconfirmedStop::confirmWaitMs * 9 / 10);   // a coarse timer
+    QCOMPARE(scan->state(), State::Stopped);
+    QVERIFY(scan->stopGivenUp());
+    QCOMPARE(ScanWorker::alive(), 1);
+
+    m_server.server.setFaults({});
+    scan->start();
+    QVERIFY(ends(*scan));
+    QCOMPARE(scan->state(), State::Finished);
+    QVERIFY(!scan->stopGivenUp());
+    QCOMPARE(m_server.server.logins().size(), 2);
+
+    m_server.server.stop();   // lets go of the run left behind
+    QTRY_COMPARE_WITH_TIMEOUT(ScanWorker::alive(), 1, scanTimeoutMs);
+    QCOMPARE(m_server.server.start(m_server.port), m_server.port);
+}
+
+void TestScanSession::failureKeepsItsBlock()
+{
+    QObject owner;
+    ScanSession *scan = session(&owner);
+    // The first block (C0001 to C0010) has six rows; every larger block more.
+    m_server.server.setFaults({.closeAfterRows = 6});
+    scan->start();
+    QVERIFY(ends(*scan));
+    QCOMPARE(scan->state(), State::Failed);
+    QCOMPARE(scan->outcome().first, 10);
+    QVERIFY(scan->outcome().count > 0);
+    QVERIFY2(!scan->outcome().reason.isEmpty(), "the failure says why");
+    QCOMPARE(scan->next(), 10);
+
+    m_server.server.setFaults({});
+    scan->resume();
+    QVERIFY(ends(*scan));
+    QCOMPARE(scan->state(), State::Finished);
+}
+
+void TestScanSession::destroyedWhileRunningStopsTheRun_data()
+{
+    QTest::addColumn<bool>("confirmed");
+    QTest::newRow("the server confirms the stop") << true;
+    QTest::newRow("the server does not confirm it") << false;
+}
+
+// Destroying a session with a run under way stops the run and waits for it, at
+// most as long as an unconfirmed stop is given; a run given up ends on its own.
+void TestScanSession::destroyedWhileRunningStopsTheRun()
+{
+    QFETCH(bool, confirmed);
+    m_server.server.setFaults({.batchDelayMs = 600000, .ignoreAttention = !confirmed});
+    ScanSession *scan = session();
+    scan->start();
+    QTRY_COMPARE(m_server.server.batches().size(), 1);
+    QElapsedTimer timer;
+    timer.start();
+    delete scan;
+    QVERIFY(timer.elapsed() < UnconfirmedStop::confirmWaitMs + 1000);
+    if (confirmed) {
+        QCOMPARE(ScanWorker::alive(), 0);
+        QTRY_COMPARE(m_server.server.attentions(), 1);
+        return;
+    }
+    QVERIFY(timer.elapsed() >= UnconfirmedStop::confirmWaitMs - 100);
+    QCOMPARE(ScanWorker::alive(), 1);
+    m_server.server.stop();
+    QTRY_COMPARE_WITH_TIMEOUT(ScanWorker::alive(), 0, scanTimeoutMs);
+    QTRY_COMPARE(BackgroundTask::unfinished(), 0);
+    QCOMPARE(m_server.server.start(m_server.port), m_server.port);
+}
+
+QTEST_MAIN(TestScanSession)
+#include "tst_scansession.moc"
