@@ -15,7 +15,6 @@
 #include "data/Query.h"
 #include "frmMain/AccountList.h"
 #include "frmMain/DiscrepancyQuery.h"
-#include "scan/ScanAccount.h"
 #include "scan/ScanBatch.h"
 #include "scan/ScanModel.h"
 #include "scan/ScanWorker.h"
@@ -164,7 +163,7 @@ Scan scan(ScanWorker &worker, ScanModel &model)
     return result;
 }
 
-long bareFetch(OdbcProbe &probe, const QList<ScanAccount> &list,
+long bareFetch(OdbcProbe &probe, const QList<Account> &list,
                const QList<QPair<int, int>> &blocks)
 {
     long rows = 0;
@@ -179,7 +178,7 @@ long bareFetch(OdbcProbe &probe, const QList<ScanAccount> &list,
 }
 
 // "GO" for each of the first count accounts, one batch each.
-long goLoop(OdbcProbe &probe, const QList<ScanAccount> &list, int count)
+long goLoop(OdbcProbe &probe, const QList<Account> &list, int count)
 {
     QStringList lines = DiscrepancyQuery::templateLines();
     lines[1] = DiscrepancyQuery::moduleLine(module);
@@ -221,7 +220,7 @@ void measure(const QString &scriptPath, int latencyMs, int runs, int loopAccount
     Query lookup(connection);
     AccountList::load(lookup, 0);
     lookup.open();
-    const QList<ScanAccount> list = ScanAccounts::fromList(lookup);
+    const QList<Account> list = AccountList::accounts(lookup, module);
     lookup.close();
     if (list.size() != accounts)
         throw std::runtime_error("the account list is incomplete");

@@ -1,7 +1,22 @@
 #pragma once
 
+#include <QLatin1String>
 #include <QString>
 #include <QStringList>
+
+// The keys of a connection parameter list that the program writes and reads.
+namespace ConnectionKeys {
+
+inline constexpr QLatin1String driverId{"DriverID"};
+inline constexpr QLatin1String server{"SERVER"};
+inline constexpr QLatin1String applicationName{"ApplicationName"};
+inline constexpr QLatin1String osAuthent{"OSAuthent"};
+inline constexpr QLatin1String userName{"User_Name"};
+inline constexpr QLatin1String password{"Password"};
+inline constexpr QLatin1String mars{"MARS"};
+inline constexpr QLatin1String database{"DATABASE"};
+
+} // namespace ConnectionKeys
 
 // A connection parameter list is an ordered list of "key=value" lines. Its
 // one-line form, the connection string, travels between the dialog and the

@@ -113,8 +113,8 @@ QString mssqlConnectionString(const QStringList &params, const Driver &driver)
     if (asksWindowsAuthentication(params)) {
         attributes.append({QStringLiteral("Trusted_Connection"), QStringLiteral("Yes"), {}});
     } else {
-        const QString user = paramValue(params, QStringLiteral("User_Name"));
-        const QString password = paramValue(params, QStringLiteral("Password"));
+        const QString user = paramValue(params, ConnectionKeys::userName);
+        const QString password = paramValue(params, ConnectionKeys::password);
         // With no user name FreeTDS would silently try Kerberos instead.
         if (freeTds && user.isEmpty())
             refuse(QStringLiteral("SQL Server authentication needs a user name."));
@@ -124,15 +124,15 @@ QString mssqlConnectionString(const QStringList &params, const Driver &driver)
             attributes.append({QStringLiteral("PWD"), password, QStringLiteral("password")});
     }
 
-    const QString application = paramValue(params, QStringLiteral("ApplicationName"));
+    const QString application = paramValue(params, ConnectionKeys::applicationName);
     if (!application.isEmpty()) {
         attributes.append({QStringLiteral("APP"), application,
                            QStringLiteral("application name")});
     }
-    const QString database = paramValue(params, QStringLiteral("DATABASE"));
+    const QString database = paramValue(params, ConnectionKeys::database);
     if (!database.isEmpty())
         attributes.append({QStringLiteral("Database"), database, QStringLiteral("database name")});
-    if (isYes(paramValue(params, QStringLiteral("MARS"))))
+    if (isYes(paramValue(params, ConnectionKeys::mars)))
         attributes.append({QStringLiteral("MARS_Connection"), QStringLiteral("Yes"), {}});
 
     return assemble(attributes, freeTds ? Escaping::Common : Escaping::Microsoft, driver.name);
@@ -152,10 +152,10 @@ QString odbcPassThrough(const QStringList &params)
             {QStringLiteral("DRIVER"), driverName, QStringLiteral("ODBC driver name")});
     if (!dataSource.isEmpty())
         attributes.append({QStringLiteral("DSN"), dataSource, QStringLiteral("data source name")});
-    const QString user = paramValue(params, QStringLiteral("User_Name"));
+    const QString user = paramValue(params, ConnectionKeys::userName);
     if (!user.isEmpty())
         attributes.append({QStringLiteral("UID"), user, QStringLiteral("user name")});
-    const QString password = paramValue(params, QStringLiteral("Password"));
+    const QString password = paramValue(params, ConnectionKeys::password);
     if (!password.isEmpty())
         attributes.append({QStringLiteral("PWD"), password, QStringLiteral("password")});
     const QString database = paramValue(params, QStringLiteral("Database"));
@@ -203,7 +203,7 @@ Driver chooseSqlServerDriver(const QStringList &installedDrivers)
 
 QString toOdbcConnectionString(const QStringList &params, const Driver &driver)
 {
-    const QString driverId = ConnectionString::paramValue(params, QStringLiteral("DriverID"));
+    const QString driverId = ConnectionString::paramValue(params, ConnectionKeys::driverId);
     if (driverId.trimmed().compare(u"MSSQL", Qt::CaseInsensitive) == 0)
         return mssqlConnectionString(params, driver);
     if (driverId.trimmed().compare(u"ODBC", Qt::CaseInsensitive) == 0)
@@ -217,7 +217,7 @@ QString toOdbcConnectionString(const QStringList &params, const Driver &driver)
 
 bool asksWindowsAuthentication(const QStringList &params)
 {
-    return isYes(ConnectionString::paramValue(params, QStringLiteral("OSAuthent")));
+    return isYes(ConnectionString::paramValue(params, ConnectionKeys::osAuthent));
 }
 
 } // namespace OdbcTranslation

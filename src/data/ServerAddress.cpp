@@ -13,7 +13,7 @@ ServerAddress ServerAddress::split(const QString &server)
 
 ServerAddress ServerAddress::fromParams(const QStringList &params)
 {
-    QString text = ConnectionString::paramValue(params, QStringLiteral("SERVER")).trimmed();
+    QString text = ConnectionString::paramValue(params, ConnectionKeys::server).trimmed();
     if (text.size() >= 2 && text.front() == u'[' && text.back() == u']')
         text = text.mid(1, text.size() - 2).trimmed();
 

@@ -1,6 +1,8 @@
 #include "frmMain/AccountList.h"
 
+#include "data/DatabaseError.h"
 #include "data/Query.h"
+#include "frmMain/DiscrepancyQuery.h"
 
 namespace AccountList {
 
@@ -28,9 +30,56 @@ int moduleIndex(const QString &module)
     return module == moduleOf(0) ? 0 : 1;
 }
 
+QList<Account> accounts(const Query &list, const QString &module)
+{
+    if (!list.isOpen()) {
+        throw DatabaseError(QStringLiteral(
+            "The account list is not loaded. Choose the module again to reload it."));
+    }
+    int columns[3] = {};
+    const QLatin1String names[3] = {keyColumn, codeColumn, nameColumn};
+    for (int i = 0; i < 3; ++i) {
+        columns[i] = list.columnIndex(names[i]);
+        if (columns[i] < 0)
+            throw DatabaseError(QStringLiteral("Field '%1' not found").arg(names[i]));
+    }
+    const auto text = [&list](int row, int column) {
+        return Query::displayText(list.value(row, column), list.columns().at(column).type);
+    };
+    QList<Account> result;
+    result.reserve(list.rowCount());
+    for (int row = 0; row < list.rowCount(); ++row) {
+        result.append({.module = module,
+                         .key = text(row, columns[0]),
+                         .code = text(row, columns[1]),
+                         .name = text(row, columns[2])});
+    }
+    return result;
+}
+
+QString unusableKeys(const QList<Account> &accounts)
+{
+    constexpr int named = 5;
+    QStringList unusable;
+    int count = 0;
+    for (const Account &account : accounts) {
+        if (DiscrepancyQuery::isAccountKey(account.key))
+            continue;
+        if (++count <= named)
+            unusable.append(QStringLiteral("%1 (key \"%2\")").arg(account.code, account.key));
+    }
+    if (count == 0)
+        return {};
+    if (count > named)
+        unusable.append(QStringLiteral("and %1 more").arg(count - named));
+    return QStringLiteral("These accounts have no key that the discrepancy query can take (a"
+                          " whole number in the range of INT), so the accounts cannot be"
+                          " checked: %1.").arg(unusable.join(QStringLiteral(", ")));
+}
+
 int rowOfKey(const Query &list, const QString &key)
 {
-    const int column = list.columnIndex(QStringLiteral("dclink"));
+    const int column = list.columnIndex(keyColumn);
     if (column < 0)
         return -1;
     const ColumnType type = list.columns().at(column).type;

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "frmMain/Account.h"
+
+#include <QLatin1String>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -8,6 +12,11 @@ class Query;
 // The account list of the main window: the customers ("AR", item 0) or, for any
 // other item index, the suppliers.
 namespace AccountList {
+
+// The list's columns: the key, the code and the name of an account.
+inline constexpr QLatin1String keyColumn{"dclink"};
+inline constexpr QLatin1String codeColumn{"account"};
+inline constexpr QLatin1String nameColumn{"name"};
 
 [[nodiscard]] QStringList sqlLines(int moduleIndex);
 
@@ -19,6 +28,14 @@ void load(Query &q, int moduleIndex);
 
 // The item of the module box whose list holds the accounts of module.
 [[nodiscard]] int moduleIndex(const QString &module);
+
+// The rows of a loaded list, in its order, as accounts of module. Throws
+// DatabaseError when the list is not loaded or lacks one of the columns.
+[[nodiscard]] QList<Account> accounts(const Query &list, const QString &module);
+
+// What keeps the accounts from being checked: those whose key "GO" would refuse
+// (not a whole number in the range of INT), named; empty when every key will do.
+[[nodiscard]] QString unusableKeys(const QList<Account> &accounts);
 
 // The row of a loaded list whose dclink reads key as "GO" sends it; -1 when none.
 [[nodiscard]] int rowOfKey(const Query &list, const QString &key);

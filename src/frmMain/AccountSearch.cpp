@@ -1,6 +1,7 @@
 #include "frmMain/AccountSearch.h"
 
 #include "data/Query.h"
+#include "frmMain/AccountList.h"
 
 #include <cstring>
 #include <string_view>
@@ -66,8 +67,8 @@ AccountSearch::AccountSearch(const QList<QString> &codes, const QList<QString> &
 
 AccountSearch::AccountSearch(const Query &accounts)
 {
-    const int code = accounts.columnIndex(QStringLiteral("account"));
-    const int name = accounts.columnIndex(QStringLiteral("name"));
+    const int code = accounts.columnIndex(AccountList::codeColumn);
+    const int name = accounts.columnIndex(AccountList::nameColumn);
     for (int row = 0; code >= 0 && name >= 0 && row < accounts.rowCount(); ++row) {
         m_codes.append(accounts.value(row, code).toString());
         m_names.append(accounts.value(row, name).toString());

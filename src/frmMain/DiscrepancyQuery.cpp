@@ -2,6 +2,7 @@
 
 #include "data/DatabaseError.h"
 #include "data/Query.h"
+#include "frmMain/AccountList.h"
 
 #include <limits>
 
@@ -109,7 +110,7 @@ static QString currentAccountKey(const Query &lookup)
         throw DatabaseError(QStringLiteral(
             "No account is selected. Pick an account from the account list."));
     }
-    return lookup.fieldAsText(QStringLiteral("dclink"));
+    return lookup.fieldAsText(AccountList::keyColumn);
 }
 
 void run(Query &q, const Query &lookup, const QString &module)

@@ -61,13 +61,13 @@ QString grouped(const QString &plain)
 Text connected(const QStringList &params)
 {
     using ConnectionString::paramValue;
-    QString database = paramValue(params, QStringLiteral("DATABASE"));
+    QString database = paramValue(params, ConnectionKeys::database);
     if (database.isEmpty())
         database = QStringLiteral("the login's default database");
-    const QString server = paramValue(params, QStringLiteral("SERVER"));
-    const QString osAuthent = paramValue(params, QStringLiteral("OSAuthent"));
+    const QString server = paramValue(params, ConnectionKeys::server);
+    const QString osAuthent = paramValue(params, ConnectionKeys::osAuthent);
     const bool windows = osAuthent.compare(u"Yes", Qt::CaseInsensitive) == 0;
-    const QString user = paramValue(params, QStringLiteral("User_Name"));
+    const QString user = paramValue(params, ConnectionKeys::userName);
     const QString who =
         windows ? server + QStringLiteral(", Windows login") : user + u'@' + server;
     const QString login = windows ? QStringLiteral("with Windows authentication")

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "frmMain/Account.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -18,23 +20,13 @@ struct Text
     QString full;
 };
 
-// An account of the list, with the module whose list holds it.
-struct Account
-{
-    QString module;
-    QString key;    // dclink
-    QString code;
-    QString name;
-    bool operator==(const Account &) const = default;
-};
-
 // What one "GO" found for an account.
 struct Finding
 {
-    Account account;
+    Account account{};
     bool failed = false;
     int transactions = 0;
-    QString totalDifference;    // the exact sum of Trandifference, grouped
+    QString totalDifference{};   // the exact sum of Trandifference, grouped
     qint64 milliseconds = 0;
 };
 

@@ -8,7 +8,6 @@
 #include "frmMain/DiscrepancyQuery.h"
 #include "frmMain/LookupCombo.h"
 #include "frmMain/StatusLabel.h"
-#include "scan/ScanAccount.h"
 #include "scan/ScanWindow.h"
 #include "sessions/StatementSession.h"
 #include "widgets/ErrorBoxes.h"
@@ -63,7 +62,7 @@ TformMain::TformMain(QWidget *parent)
     DiscrepancyQuery::loadTemplate(*q);
     ds->setQuery(q);
     m_accounts->setQuery(qLookup);
-    m_accounts->setVisibleColumns({QStringLiteral("account"), QStringLiteral("name")});
+    m_accounts->setVisibleColumns({AccountList::codeColumn, AccountList::nameColumn});
     const Query::Runner runner = [this](const auto &work, const auto &stop) {
         const WaitCursor wait;
         m_statements->run(work, stop);
@@ -171,8 +170,13 @@ void TformMain::showEvent(QShowEvent *event)
 void TformMain::FormShow()
 {
     ErrorBoxes::runGuarded(this, [this] {
-        const TPDTResult result = PromptConnection(QStringLiteral("Allocation Checker"), {},
-                                                   false, {}, true);
+        const QString applicationName = QStringLiteral("Allocation Checker");
+        const QString anyDatabase;
+        const bool includeSystem = false;
+        const QString nothingToPreFill;
+        const bool hideOtherPage = true;
+        const TPDTResult result = PromptConnection(applicationName, anyDatabase, includeSystem,
+                                                   nothingToPreFill, hideOtherPage);
         if (!result.Valid) {
             // Ends the program quietly once its message loop runs.
             QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
@@ -207,21 +211,24 @@ void TformMain::BitBtn1Click()
             inform(refusal);
             return;
         }
-        const std::optional<ResultStatus::Account> account = selectedAccount();
+        const std::optional<Account> account = selectedAccount();
         const WaitCursor wait;
         QElapsedTimer timer;
         timer.start();
         try {
+            // Without a selected account this throws, saying so.
             DiscrepancyQuery::run(*q, *qLookup, cbModule->currentText());
         } catch (...) {
             // The grid is empty now: the status must not name an earlier result.
             m_finding.reset();
             if (account)
-                m_finding = ResultStatus::Finding{*account, true, 0, {}, 0};
+                m_finding = ResultStatus::Finding{.account = *account, .failed = true};
             showStatus();
             throw;
         }
-        m_finding = ResultStatus::found(*account, *q, timer.elapsed());
+        m_finding.reset();
+        if (account)
+            m_finding = ResultStatus::found(*account, *q, timer.elapsed());
         showStatus();
     });
 }
@@ -235,8 +242,8 @@ void TformMain::btnAllAccountsClick()
             open->activateWindow();
             return;
         }
-        const QList<ScanAccount> accounts = ScanAccounts::fromList(*qLookup);
-        if (const QString unusable = ScanAccounts::unusableKeys(accounts); !unusable.isEmpty()) {
+        const QList<Account> accounts = AccountList::accounts(*qLookup, m_listModule);
+        if (const QString unusable = AccountList::unusableKeys(accounts); !unusable.isEmpty()) {
             inform(unusable);
             return;
         }
@@ -293,13 +300,14 @@ void TformMain::accountsChanged()
     showCurrentAccount();
 }
 
-std::optional<ResultStatus::Account> TformMain::selectedAccount() const
+std::optional<Account> TformMain::selectedAccount() const
 {
     if (!qLookup->isOpen() || qLookup->currentRow() < 0)
         return std::nullopt;
-    return ResultStatus::Account{m_listModule, qLookup->fieldAsText(QStringLiteral("dclink")),
-                                 qLookup->fieldAsText(QStringLiteral("account")),
-                                 qLookup->fieldAsText(QStringLiteral("name"))};
+    return Account{.module = m_listModule,
+                   .key = qLookup->fieldAsText(AccountList::keyColumn),
+                   .code = qLookup->fieldAsText(AccountList::codeColumn),
+                   .name = qLookup->fieldAsText(AccountList::nameColumn)};
 }
 
 void TformMain::showStatus()

@@ -76,7 +76,7 @@ private:
     void connectHandlers();
     void showCurrentAccount();
     void accountsChanged();
-    [[nodiscard]] std::optional<ResultStatus::Account> selectedAccount() const;
+    [[nodiscard]] std::optional<Account> selectedAccount() const;
     void showStatus();
     void showRunStatus(const QString &brief, const QString &full);
     void runningChanged(bool running);

@@ -5,16 +5,16 @@
 
 namespace ScanBatch {
 
-QStringList lines(const QList<ScanAccount> &block, const QString &module)
+QStringList lines(const QList<Account> &block, const QString &module)
 {
     if (block.isEmpty())
         throw DatabaseError(QStringLiteral("No account to check."));
-    for (const ScanAccount &account : block) {
+    for (const Account &account : block) {
         if (!DiscrepancyQuery::isAccountKey(account.key)) {
             throw DatabaseError(
                 QStringLiteral("The key \"%1\" of account %2 is not a whole number in the"
                                " range of INT; the accounts were not checked.")
-                    .arg(account.key, account.account));
+                    .arg(account.key, account.code));
         }
     }
     const QStringList &sample = DiscrepancyQuery::templateLines();
@@ -22,7 +22,7 @@ QStringList lines(const QList<ScanAccount> &block, const QString &module)
     QStringList lines{DiscrepancyQuery::accountLine(block.first().key),
                       DiscrepancyQuery::moduleLine(module), sample.at(2)};
     lines.reserve(3 + block.size() * (perAccount.size() + 1));
-    for (const ScanAccount &account : block) {
+    for (const Account &account : block) {
         lines.append(QStringLiteral("SET @Dclink = %1;").arg(account.key));
         lines.append(perAccount);
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scan/ScanAccount.h"
+#include "frmMain/Account.h"
 
 #include <QList>
 #include <QString>
@@ -15,6 +15,6 @@ namespace ScanBatch {
 
 // Throws DatabaseError naming the account whose key "GO" would refuse, and for
 // an empty block.
-[[nodiscard]] QStringList lines(const QList<ScanAccount> &block, const QString &module);
+[[nodiscard]] QStringList lines(const QList<Account> &block, const QString &module);
 
 } // namespace ScanBatch

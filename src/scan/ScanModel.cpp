@@ -1,6 +1,7 @@
 #include "scan/ScanModel.h"
 
 #include "data/QueryModel.h"
+#include "frmMain/AccountList.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ ScanModel::ScanModel(QObject *parent)
 {
 }
 
-void ScanModel::setAccounts(const QList<ScanAccount> &accounts)
+void ScanModel::setAccounts(const QList<Account> &accounts)
 {
     beginResetModel();
     m_accounts = accounts;
@@ -70,7 +71,7 @@ bool ScanModel::addBlock(const ScanBlock &block)
     return true;
 }
 
-const ScanAccount &ScanModel::accountOfRow(int row) const
+const Account &ScanModel::accountOfRow(int row) const
 {
     return m_accounts.at(m_rows.at(row).account);
 }
@@ -103,7 +104,7 @@ QVariant ScanModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         if (index.column() == 0)
-            return m_accounts.at(row.account).account;
+            return m_accounts.at(row.account).code;
         if (index.column() == 1)
             return m_accounts.at(row.account).name;
         return Query::displayText(row.values.value(column), m_columns.at(column).type);
@@ -127,8 +128,8 @@ QVariant ScanModel::headerData(int section, Qt::Orientation orientation, int rol
         return QAbstractTableModel::headerData(section, orientation, role);
     }
     if (section == 0)
-        return QStringLiteral("account");
+        return QString(AccountList::codeColumn);
     if (section == 1)
-        return QStringLiteral("name");
+        return QString(AccountList::nameColumn);
     return m_columns.at(section - leadingColumns).name;
 }

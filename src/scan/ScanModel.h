@@ -2,7 +2,7 @@
 
 #include "data/DecimalTotal.h"
 #include "data/Query.h"
-#include "scan/ScanAccount.h"
+#include "frmMain/Account.h"
 #include "scan/ScanBlock.h"
 
 #include <QAbstractTableModel>
@@ -24,10 +24,10 @@ public:
     explicit ScanModel(QObject *parent = nullptr);
 
     // Starts over with these accounts: nothing checked, no rows.
-    void setAccounts(const QList<ScanAccount> &accounts);
+    void setAccounts(const QList<Account> &accounts);
     // Nothing checked, the same accounts.
     void clear();
-    [[nodiscard]] const QList<ScanAccount> &accounts() const { return m_accounts; }
+    [[nodiscard]] const QList<Account> &accounts() const { return m_accounts; }
 
     // Takes the block when it starts at the first account not yet checked;
     // false (and nothing changes) otherwise.
@@ -38,7 +38,7 @@ public:
     [[nodiscard]] int transactions() const { return int(m_rows.size()); }
     [[nodiscard]] QString totalDifference() const { return m_total.text(); }
 
-    [[nodiscard]] const ScanAccount &accountOfRow(int row) const;
+    [[nodiscard]] const Account &accountOfRow(int row) const;
     [[nodiscard]] ColumnType columnType(int column) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -50,7 +50,7 @@ public:
 private:
     void forgetFindings();
 
-    QList<ScanAccount> m_accounts;
+    QList<Account> m_accounts;
     QList<QueryColumn> m_columns;   // of the discrepancy query, once a result came
     QList<ScanRow> m_rows;
     int m_checked = 0;

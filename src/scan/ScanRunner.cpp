@@ -8,7 +8,7 @@
 
 namespace ScanRunner {
 
-ScanBlock checkBlock(Query &q, Cancellation &cancellation, const QList<ScanAccount> &accounts,
+ScanBlock checkBlock(Query &q, Cancellation &cancellation, const QList<Account> &accounts,
                      int first, int count, const QString &module)
 {
     const QStringList lines = ScanBatch::lines(accounts.mid(first, count), module);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scan/ScanAccount.h"
+#include "frmMain/Account.h"
 #include "scan/ScanBlock.h"
 
 #include <QList>
@@ -17,7 +17,7 @@ namespace ScanRunner {
 // Query::runEach does (cancelled() when cancellation stopped it), and when the
 // server's answer does not hold one result per account.
 [[nodiscard]] ScanBlock checkBlock(Query &q, Cancellation &cancellation,
-                                   const QList<ScanAccount> &accounts, int first, int count,
+                                   const QList<Account> &accounts, int first, int count,
                                    const QString &module);
 
 } // namespace ScanRunner

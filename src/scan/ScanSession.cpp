@@ -19,7 +19,7 @@ QString failureText(const std::exception_ptr &error)
 } // namespace
 
 ScanSession::ScanSession(const QString &connectionString, const QString &module,
-                         const QList<ScanAccount> &accounts, QObject *parent)
+                         const QList<Account> &accounts, QObject *parent)
     : QObject(parent)
     , m_connectionString(connectionString)
     , m_module(module)

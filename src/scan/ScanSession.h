@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scan/ScanAccount.h"
+#include "frmMain/Account.h"
 #include "scan/ScanBlock.h"
 #include "scan/ScanWorker.h"
 #include "sessions/UnconfirmedStop.h"
@@ -29,7 +29,7 @@ public:
     Q_ENUM(State)
 
     ScanSession(const QString &connectionString, const QString &module,
-                const QList<ScanAccount> &accounts, QObject *parent = nullptr);
+                const QList<Account> &accounts, QObject *parent = nullptr);
     ~ScanSession() override;   // stops a run, and gives it up when unconfirmed
 
     void start();    // from the first account
@@ -45,7 +45,7 @@ public:
     // its stop was given up for want of the server's confirmation.
     [[nodiscard]] const ScanWorker::Outcome &outcome() const { return m_outcome; }
     [[nodiscard]] bool stopGivenUp() const { return m_stopGivenUp; }
-    [[nodiscard]] const QList<ScanAccount> &accounts() const { return m_accounts; }
+    [[nodiscard]] const QList<Account> &accounts() const { return m_accounts; }
 
 signals:
     void blockChecked(const ScanBlock &block);
@@ -60,7 +60,7 @@ private:
 
     QString m_connectionString;
     QString m_module;
-    QList<ScanAccount> m_accounts;
+    QList<Account> m_accounts;
     // Made for the first run, and again after a run was given up with its worker.
     std::shared_ptr<ScanWorker> m_worker;
     std::shared_ptr<Cancellation> m_cancellation;   // of the run under way

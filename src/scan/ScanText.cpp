@@ -24,17 +24,17 @@ QString timeLeft(qint64 elapsedMs, int done, int left)
     return QStringLiteral("about ") + duration(qint64(double(elapsedMs) / done * left));
 }
 
-QString accountRange(const QList<ScanAccount> &accounts, int first, int count)
+QString accountRange(const QList<Account> &accounts, int first, int count)
 {
-    const QString from = accounts.value(first).account;
+    const QString from = accounts.value(first).code;
     if (count <= 1)
         return from;
-    return QStringLiteral("%1 to %2").arg(from, accounts.value(first + count - 1).account);
+    return QStringLiteral("%1 to %2").arg(from, accounts.value(first + count - 1).code);
 }
 
-QString checking(const QList<ScanAccount> &accounts, int first)
+QString checking(const QList<Account> &accounts, int first)
 {
-    return QStringLiteral("Checking from account %1 on…").arg(accounts.value(first).account);
+    return QStringLiteral("Checking from account %1 on…").arg(accounts.value(first).code);
 }
 
 QString finished(int accounts, qint64 elapsedMs)
@@ -53,7 +53,7 @@ QString notConfirmed()
                           " was left behind; the next run connects anew.");
 }
 
-QString failed(const QList<ScanAccount> &accounts, int first, int count, const QString &reason)
+QString failed(const QList<Account> &accounts, int first, int count, const QString &reason)
 {
     const QString what = count == 0
                              ? QStringLiteral("Connecting to the server failed: %1").arg(reason)
@@ -65,7 +65,7 @@ QString failed(const QList<ScanAccount> &accounts, int first, int count, const Q
            + QStringLiteral("\nThe results of the %1 accounts before them are kept; Resume"
                             " checks on from %2.")
                  .arg(first)
-                 .arg(accounts.value(first).account);
+                 .arg(accounts.value(first).code);
 }
 
 } // namespace ScanText

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scan/ScanAccount.h"
+#include "frmMain/Account.h"
 
 #include <QList>
 #include <QString>
@@ -20,16 +20,16 @@ namespace ScanText {
 [[nodiscard]] QString timeLeft(qint64 elapsedMs, int done, int left);
 
 // "C0041" or "C0041 to C0200": the accounts first to first + count - 1.
-[[nodiscard]] QString accountRange(const QList<ScanAccount> &accounts, int first, int count);
+[[nodiscard]] QString accountRange(const QList<Account> &accounts, int first, int count);
 
-[[nodiscard]] QString checking(const QList<ScanAccount> &accounts, int first);
+[[nodiscard]] QString checking(const QList<Account> &accounts, int first);
 [[nodiscard]] QString finished(int accounts, qint64 elapsedMs);
 [[nodiscard]] QString stopped(int checked, int accounts);   // "Stopped after N of M accounts."
 // Added to it when the server did not confirm the stop and its connection was left.
 [[nodiscard]] QString notConfirmed();
 // The block that failed (count 0: connecting did), why, and, when accounts were
 // checked before it, that Resume starts again with its first account.
-[[nodiscard]] QString failed(const QList<ScanAccount> &accounts, int first, int count,
+[[nodiscard]] QString failed(const QList<Account> &accounts, int first, int count,
                              const QString &reason);
 
 } // namespace ScanText

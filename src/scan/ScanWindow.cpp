@@ -22,7 +22,7 @@
 using WindowSetup::named;
 
 ScanWindow::ScanWindow(const QString &connectionString, const QString &module,
-                       const QList<ScanAccount> &accounts, QWidget *parent)
+                       const QList<Account> &accounts, QWidget *parent)
     : QWidget(parent, Qt::Window)
     , m_connectionString(connectionString)
     , m_module(module)
@@ -34,9 +34,9 @@ ScanWindow::ScanWindow(const QString &connectionString, const QString &module,
     setAttribute(Qt::WA_DeleteOnClose);
     WindowSetup::useWindowFont(this);
     const QStringList params = ConnectionString::accept(connectionString);
-    m_database = ConnectionString::paramValue(params, QStringLiteral("DATABASE"));
+    m_database = ConnectionString::paramValue(params, ConnectionKeys::database);
     setWindowTitle(ScanText::windowTitle(
-        module, m_database, ConnectionString::paramValue(params, QStringLiteral("SERVER"))));
+        module, m_database, ConnectionString::paramValue(params, ConnectionKeys::server)));
     m_model->setAccounts(accounts);
 
     createControls();
@@ -176,7 +176,7 @@ void ScanWindow::runEnded(ScanSession::State state)
 {
     m_earlierRunsMs += m_runTimer.elapsed();
     m_tick.stop();
-    const QList<ScanAccount> &accounts = m_model->accounts();
+    const QList<Account> &accounts = m_model->accounts();
     const ScanWorker::Outcome &outcome = m_session->outcome();
     if (state == ScanSession::State::Finished) {
         lblStatus->setText(ScanText::finished(int(accounts.size()), m_earlierRunsMs));

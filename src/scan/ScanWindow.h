@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scan/ScanAccount.h"
+#include "frmMain/Account.h"
 #include "scan/ScanBlock.h"
 #include "scan/ScanSession.h"
 
@@ -28,7 +28,7 @@ class ScanWindow : public QWidget
 public:
     // server and database name the window; connectionString is the main window's.
     ScanWindow(const QString &connectionString, const QString &module,
-               const QList<ScanAccount> &accounts, QWidget *parent = nullptr);
+               const QList<Account> &accounts, QWidget *parent = nullptr);
 
     [[nodiscard]] const QString &module() const { return m_module; }
     [[nodiscard]] bool running() const { return m_session->running(); }

@@ -18,7 +18,7 @@ std::atomic<int> workers = 0;
 } // namespace
 
 ScanWorker::ScanWorker(const QString &connectionString, const QString &module,
-                       const QList<ScanAccount> &accounts)
+                       const QList<Account> &accounts)
     : m_connectionString(connectionString)
     , m_module(module)
     , m_accounts(accounts)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scan/ScanAccount.h"
+#include "frmMain/Account.h"
 #include "scan/ScanBlock.h"
 
 #include <QList>
@@ -31,7 +31,7 @@ public:
     };
 
     ScanWorker(const QString &connectionString, const QString &module,
-               const QList<ScanAccount> &accounts);
+               const QList<Account> &accounts);
     ~ScanWorker();
     ScanWorker(const ScanWorker &) = delete;
     ScanWorker &operator=(const ScanWorker &) = delete;
@@ -50,7 +50,7 @@ public:
 private:
     QString m_connectionString;
     QString m_module;
-    QList<ScanAccount> m_accounts;
+    QList<Account> m_accounts;
     std::unique_ptr<Connection> m_connection;
     std::unique_ptr<Query> m_query;
 };

@@ -7,7 +7,6 @@
 
 #include <QtTest>
 
-using ResultStatus::Account;
 using ResultStatus::Finding;
 
 namespace {

@@ -2,8 +2,8 @@
 // the block size, the figures, the order of a sorted grid and the texts.
 
 #include "data/DatabaseError.h"
+#include "frmMain/AccountList.h"
 #include "scan/BlockSize.h"
-#include "scan/ScanAccount.h"
 #include "scan/ScanBatch.h"
 #include "scan/ScanModel.h"
 #include "scan/ScanSortModel.h"
@@ -15,12 +15,14 @@
 
 namespace {
 
-QList<ScanAccount> accounts(int count)
+QList<Account> accounts(int count)
 {
-    QList<ScanAccount> list;
+    QList<Account> list;
     for (int i = 1; i <= count; ++i)
-        list.append({QString::number(i * 10), QStringLiteral("C%1").arg(i, 3, 10, QChar(u'0')),
-                     QStringLiteral("Customer %1").arg(i)});
+        list.append({.module = QStringLiteral("AR"),
+                     .key = QString::number(i * 10),
+                     .code = QStringLiteral("C%1").arg(i, 3, 10, QChar(u'0')),
+                     .name = QStringLiteral("Customer %1").arg(i)});
     return list;
 }
 
@@ -85,9 +87,9 @@ void TestScanLogic::batchText()
     QFETCH(QStringList, keys);
     QFETCH(QString, module);
     QFETCH(QString, literal);
-    QList<ScanAccount> block;
+    QList<Account> block;
     for (const QString &key : keys)
-        block.append({key, QStringLiteral("A") + key, {}});
+        block.append({.key = key, .code = QStringLiteral("A") + key});
     const QStringList lines = ScanBatch::lines(block, module);
     QCOMPARE(lines.join("\r\n"), tds::DiscrepancyOracle::batched(keys, literal));
     QCOMPARE(lines.size(), 3 + 28 * keys.size());
@@ -105,7 +107,7 @@ void TestScanLogic::batchRefusesKeys_data()
 void TestScanLogic::batchRefusesKeys()
 {
     QFETCH(QString, key);
-    const QList<ScanAccount> block{{"1", "C001", {}}, {key, "C002", {}}};
+    const QList<Account> block{{.key = "1", .code = "C001"}, {.key = key, .code = "C002"}};
     try {
         (void)ScanBatch::lines(block, "AR");
         QFAIL("no error");
@@ -116,11 +118,11 @@ void TestScanLogic::batchRefusesKeys()
 
 void TestScanLogic::unusableKeysNamed()
 {
-    QList<ScanAccount> list = accounts(9);
-    QCOMPARE(ScanAccounts::unusableKeys(list), QString());
+    QList<Account> list = accounts(9);
+    QCOMPARE(AccountList::unusableKeys(list), QString());
     for (int i = 1; i < 8; ++i)
         list[i].key = i == 1 ? QString() : QStringLiteral("x%1").arg(i);
-    const QString message = ScanAccounts::unusableKeys(list);
+    const QString message = AccountList::unusableKeys(list);
     QVERIFY2(message.contains(u"C002 (key \"\"), C003 (key \"x2\")")
                  && message.contains(u"C006 (key \"x5\"), and 2 more")
                  && !message.contains(u"C001") && !message.contains(u"C009"),
@@ -190,7 +192,7 @@ void TestScanLogic::texts()
     QCOMPARE(ScanText::timeLeft(10000, 100, 300), "about 0:30");
     QCOMPARE(ScanText::windowTitle("AP", "DemoAccounts", "127.0.0.1,1433"),
              "All AP accounts – DemoAccounts on 127.0.0.1,1433");
-    const QList<ScanAccount> list = accounts(5);
+    const QList<Account> list = accounts(5);
     QCOMPARE(ScanText::accountRange(list, 1, 3), "C002 to C004");
     QCOMPARE(ScanText::accountRange(list, 4, 1), "C005");
     QCOMPARE(ScanText::stopped(40, 300), "Stopped after 40 of 300 accounts.");
@@ -234,8 +236,8 @@ void TestScanLogic::modelTakesBlocksInOrder()
 void TestScanLogic::modelShowsAndSorts()
 {
     ScanModel model;
-    QList<ScanAccount> list = accounts(3);
-    list[0].account = "Z-last-by-name";
+    QList<Account> list = accounts(3);
+    list[0].code = "Z-last-by-name";
     model.setAccounts(list);
     QVERIFY(model.addBlock({0, 3, resultColumns,
                             {row(0, "10.00", 5), row(0, "-250.00"), row(2, "9.00", 7)}}));

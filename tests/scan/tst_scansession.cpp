@@ -5,7 +5,7 @@
 #include "data/Connection.h"
 #include "data/ConnectionString.h"
 #include "data/Query.h"
-#include "scan/ScanAccount.h"
+#include "frmMain/AccountList.h"
 #include "scan/ScanSession.h"
 #include "scan/ScanWorker.h"
 #include "sessions/BackgroundTask.h"
@@ -70,7 +70,7 @@ private:
     [[nodiscard]] ScanSession *session(QObject *parent = nullptr);
 
     AllocationServer m_server;
-    QList<ScanAccount> m_accounts;
+    QList<Account> m_accounts;
 };
 
 void TestScanSession::initTestCase()
@@ -82,7 +82,7 @@ void TestScanSession::initTestCase()
     connection.setParams(m_server.params(demo));
     Query lookup(connection);
     QVERIFY(loadAccounts(lookup, QStringLiteral("AR")));
-    m_accounts = ScanAccounts::fromList(lookup);
+    m_accounts = AccountList::accounts(lookup, QStringLiteral("AR"));
     QCOMPARE(m_accounts.size(), 300);
 }
 

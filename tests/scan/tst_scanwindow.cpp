@@ -10,7 +10,6 @@
 #include "frmMain/CloseUpComboBox.h"
 #include "frmMain/DiscrepancyQuery.h"
 #include "frmMain/TformMain.h"
-#include "scan/ScanAccount.h"
 #include "scan/ScanWindow.h"
 #include "scan/ScanWorker.h"
 #include "support/AllocationServer.h"
@@ -78,8 +77,8 @@ private:
     [[nodiscard]] QString connectionString() const;
     // The accounts of module's list, and what "GO" shows for each of them, in
     // list order: account|name|cells.
-    void expect(const QString &module, QList<ScanAccount> *accounts, QStringList *rows);
-    ScanWindow *openScan(const QString &module, const QList<ScanAccount> &accounts);
+    void expect(const QString &module, QList<Account> *accounts, QStringList *rows);
+    ScanWindow *openScan(const QString &module, const QList<Account> &accounts);
     // Runs until the window's scan is over; false when it did not end in time.
     [[nodiscard]] bool scanEnds(const ScanWindow &window);
 
@@ -111,7 +110,7 @@ QString TestScanWindow::connectionString() const
     return ConnectionString::produce(m_server.params(demo));
 }
 
-void TestScanWindow::expect(const QString &module, QList<ScanAccount> *accounts,
+void TestScanWindow::expect(const QString &module, QList<Account> *accounts,
                             QStringList *rows)
 {
     Connection connection;
@@ -122,18 +121,18 @@ void TestScanWindow::expect(const QString &module, QList<ScanAccount> *accounts,
     QueryModel shown;
     shown.setQuery(&q);
     QVERIFY(loadAccounts(lookup, module));
-    *accounts = ScanAccounts::fromList(lookup);
+    *accounts = AccountList::accounts(lookup, module);
     for (int row = 0; row < lookup.rowCount(); ++row) {
         lookup.setCurrentRow(row);
         QVERIFY(go(q, lookup, module));
-        const QString account = accounts->at(row).account + u'|' + accounts->at(row).name;
+        const QString account = accounts->at(row).code + u'|' + accounts->at(row).name;
         for (const QString &cells : shownRows(shown))
             rows->append(account + u'|' + cells);
     }
     m_server.server.clearLog();
 }
 
-ScanWindow *TestScanWindow::openScan(const QString &module, const QList<ScanAccount> &accounts)
+ScanWindow *TestScanWindow::openScan(const QString &module, const QList<Account> &accounts)
 {
     m_window = new ScanWindow(connectionString(), module, accounts);
     m_window->show();
@@ -159,7 +158,7 @@ void TestScanWindow::everyAccountAsGoShowsIt()
 {
     QFETCH(QString, module);
     QFETCH(int, accounts);
-    QList<ScanAccount> list;
+    QList<Account> list;
     QStringList expected;
     expect(module, &list, &expected);
     QCOMPARE(list.size(), accounts);
@@ -201,7 +200,7 @@ void TestScanWindow::everyAccountAsGoShowsIt()
 // stay, the running one is cancelled; Resume checks the rest, none twice.
 void TestScanWindow::stopKeepsTheCheckedBlocks()
 {
-    QList<ScanAccount> list;
+    QList<Account> list;
     QStringList expected;
     expect(QStringLiteral("AR"), &list, &expected);
     ScanWindow *window = openScan(QStringLiteral("AR"), list);
@@ -232,7 +231,7 @@ void TestScanWindow::stopKeepsTheCheckedBlocks()
 // goes on from that block's first account, so the result is whole and nothing twice.
 void TestScanWindow::droppedLinkThenResume()
 {
-    QList<ScanAccount> list;
+    QList<Account> list;
     QStringList expected;
     expect(QStringLiteral("AR"), &list, &expected);
     ScanWindow *window = openScan(QStringLiteral("AR"), list);
@@ -260,7 +259,7 @@ void TestScanWindow::droppedLinkThenResume()
 // with the server's message and the block's accounts; the blocks before it stay.
 void TestScanWindow::serverErrorNamesTheBlock()
 {
-    QList<ScanAccount> list;
+    QList<Account> list;
     QStringList expected;
     expect(QStringLiteral("AP"), &list, &expected);
     ScanWindow *window = openScan(QStringLiteral("AP"), list);
@@ -273,7 +272,7 @@ void TestScanWindow::serverErrorNamesTheBlock()
     const QString status = window->lblStatus->text();
     const int checked = window->lblChecked->text().section(u' ', 0, 0).toInt();
     QVERIFY2(status.startsWith(QStringLiteral("Checking accounts %1 to ")
-                                   .arg(list[checked].account))
+                                   .arg(list[checked].code))
                  && status.contains("failed: Invalid object name 'dbo.PostAR'."),
              qPrintable(status));
     QCOMPARE(shownRows(*window), expected.mid(0, shownRows(*window).size()));
@@ -287,7 +286,7 @@ void TestScanWindow::serverErrorNamesTheBlock()
 
 void TestScanWindow::refusedLoginIsSaid()
 {
-    QList<ScanAccount> list;
+    QList<Account> list;
     QStringList expected;
     expect(QStringLiteral("AR"), &list, &expected);
     QStringList params = m_server.params(demo);
@@ -306,7 +305,7 @@ void TestScanWindow::refusedLoginIsSaid()
 
 void TestScanWindow::closingStopsTheScanFirst()
 {
-    QList<ScanAccount> list;
+    QList<Account> list;
     QStringList expected;
     expect(QStringLiteral("AP"), &list, &expected);
     ScanWindow *window = openScan(QStringLiteral("AP"), list);
@@ -324,7 +323,7 @@ void TestScanWindow::closingStopsTheScanFirst()
 // with its connection once the server lets go of it.
 void TestScanWindow::unconfirmedStopIsGivenUp()
 {
-    QList<ScanAccount> list;
+    QList<Account> list;
     QStringList expected;
     expect(QStringLiteral("AP"), &list, &expected);
     ScanWindow *window = openScan(QStringLiteral("AP"), list);
