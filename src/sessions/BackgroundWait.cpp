@@ -13,12 +13,12 @@ bool BackgroundWait::run(std::function<void()> work)
     m_loop = &loop;
     const auto done = qScopeGuard([this] { m_loop = nullptr; });
     // The loop receives the end: once this returns, a late end goes nowhere.
-    BackgroundTask::start(&loop, [work = std::move(work)](const auto &) { work(); },
-                          [&](std::exception_ptr workError) {
+    const auto waited = [&](std::exception_ptr workError) {
         error = workError;
         ended = true;
         loop.quit();
-    });
+    };
+    BackgroundTask::start(&loop, [work = std::move(work)](const auto &) { work(); }, waited);
     loop.exec();
     if (error)
         std::rethrow_exception(error);
