@@ -64,9 +64,12 @@ bool timeAttentions(quint16 port)
         QElapsedTimer timer;
         timer.start();
         client.sendAttention();
+        // The interrupted reply (a DONE alone), then the acknowledgement.
+        const auto interrupted = client.readMessage();
         const auto acknowledgement = client.readMessage();
         ms.push_back(double(timer.nsecsElapsed()) / 1e6);
-        if (!acknowledgement || acknowledgement->size() != 13
+        if (!interrupted || interrupted->size() != 13 || !acknowledgement
+            || acknowledgement->size() != 13
             || (quint8(acknowledgement->at(1)) & 0x20) == 0)
             return false;
     }

@@ -8,6 +8,8 @@
 #include <utility>
 
 #include <cerrno>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -20,6 +22,10 @@ PacketChannel::PacketChannel(int fd, quint16 spid)
     : m_fd(fd)
     , m_spid(spid)
 {
+    // Each message leaves at once: an interrupted reply's end and the acknowledgement
+    // after it would otherwise wait for the client's delayed ACK.
+    const int yes = 1;
+    setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
 }
 
 PacketChannel::~PacketChannel() = default;
@@ -125,6 +131,9 @@ std::optional<PacketChannel::Message> PacketChannel::read()
 
 bool PacketChannel::waitQuietly(int timeoutMs)
 {
+    takeAttention();   // it may have come in with the request
+    if (m_attention)
+        return false;
     pollfd p{m_fd, POLLIN, 0};
     int r = 0;
     do {
@@ -222,18 +231,21 @@ PacketChannel::SendResult PacketChannel::send(const TdsReply &reply, int rowLimi
     return SendResult::Sent;
 }
 
-// A client that reads replies message by message takes the acknowledgement only
-// from a message of its own, so the interrupted one is first ended at the next
-// row boundary (a header-only last packet when the cut was already sent).
+// A client that reads replies message by message takes the first message after its
+// request as that request's reply, and the acknowledgement only from a message of its
+// own. So the interrupted reply is ended first, at the next row boundary, by a DONE of
+// its own (alone when none of the reply was sent), whatever moment the attention came.
 bool PacketChannel::endInterrupted(const TdsReply &reply, qsizetype sent)
 {
+    qsizetype stop = sent;
     if (sent > 0) {
         const auto cut = std::lower_bound(reply.cuts.begin(), reply.cuts.end(), sent);
-        const qsizetype stop = cut == reply.cuts.end() ? reply.tokens.size() : *cut;
-        if (!sendPackets(reply.tokens.constData() + sent, stop - sent, true))
-            return false;
+        stop = cut == reply.cuts.end() ? reply.tokens.size() : *cut;
     }
-    return acknowledgeAttention();
+    QByteArray rest = reply.tokens.mid(sent, stop - sent);
+    if (sent == 0 || stop < reply.tokens.size())
+        tokens::appendDone(rest, tokens::DoneFinal, tokens::NoStatement);
+    return sendPackets(rest.constData(), rest.size(), true) && acknowledgeAttention();
 }
 
 bool PacketChannel::pollAttention()

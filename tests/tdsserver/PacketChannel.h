@@ -59,16 +59,18 @@ public:
     [[nodiscard]] bool pollAttention();
     [[nodiscard]] bool peerGone() const { return m_peerGone; }
 
-    // Sends a reply. On attention, ends the message at the next cut and acknowledges
-    // in a message of its own. With rowLimit >= 0 and a reply that has more rows, sends that
-    // many rows and reports Dropped (the caller closes the connection).
+    // Sends a reply. On attention, ends it at the next cut (see endInterrupted). With
+    // rowLimit >= 0 and a reply that has more rows, sends that many rows and reports
+    // Dropped (the caller closes the connection).
     SendResult send(const TdsReply &reply, int rowLimit = -1);
-    // A reply that is only DONE(attention).
+    // A reply that is only DONE(attention), for an attention that interrupted nothing.
     bool acknowledgeAttention();
+    // Ends the reply that an attention interrupted after `sent` bytes of it (none: the
+    // request had no reply yet) with a DONE, then acknowledges in a message of its own.
+    bool endInterrupted(const TdsReply &reply = {}, qsizetype sent = 0);
 
 private:
     bool sendPackets(const char *data, qsizetype size, bool last, quint8 type = Reply);
-    bool endInterrupted(const TdsReply &reply, qsizetype sent);
     bool writeAll(const QByteArray &bytes);
     bool writeRaw(const QByteArray &bytes);
     bool fill(bool wait);   // reads what the socket has into m_in

@@ -144,7 +144,7 @@ bool TdsSession::answerBatch(const QByteArray &payload)
     const Faults faults = m_state.faults();
     if (!delay(faults.batchDelayMs + faults.latencyMs, faults.ignoreAttention)) {
         if (m_channel.attentionPending())
-            return acknowledgeAttention();
+            return endInterrupted();
         return false;
     }
     TdsReply reply;
@@ -155,13 +155,19 @@ bool TdsSession::answerBatch(const QByteArray &payload)
                                    faults.reuseReplies);
     }
     if (m_channel.attentionPending())
-        return acknowledgeAttention();
+        return endInterrupted();
     if (m_stopping || m_channel.peerGone())
         return false;
     const auto sent = m_channel.send(reply, faults.closeAfterRows);
     if (sent == PacketChannel::SendResult::Cancelled)
         m_state.recordAttention();
     return sent != PacketChannel::SendResult::Dropped;
+}
+
+bool TdsSession::endInterrupted()
+{
+    m_state.recordAttention();
+    return m_channel.endInterrupted();
 }
 
 bool TdsSession::acknowledgeAttention()

@@ -129,6 +129,7 @@ private slots:
     void loginInTheClearRefused();
     void attentionLeavesTheConnectionUsable_data();
     void attentionLeavesTheConnectionUsable();
+    void attentionEndsTheReplyBeforeItsAcknowledgement_data();
     void attentionEndsTheReplyBeforeItsAcknowledgement();
     void queryTimeoutIsAcknowledged_data();
     void queryTimeoutIsAcknowledged();
@@ -982,8 +983,28 @@ void TestTdsServer::attentionLeavesTheConnectionUsable()
     QCOMPARE(probe.rows().last()[0].toInt(), rows == 3 ? 3 : rows - 1);
 }
 
+void TestTdsServer::attentionEndsTheReplyBeforeItsAcknowledgement_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<int>("delayMs");
+    QTest::addColumn<bool>("midStream");
+    const QString wide = QStringLiteral("select v from Wide");
+    QTest::newRow("before the first byte of the reply") << wide << 20000 << false;
+    QTest::newRow("while the server computes") << QStringLiteral("select n from Endless") << 0
+                                               << false;
+    QTest::newRow("while the reply is being sent") << wide << 0 << true;
+}
+
+// Whatever the moment, the interrupted request's reply ends with a DONE of its own (after
+// whole rows only) and the acknowledgement follows as a message of its own.
 void TestTdsServer::attentionEndsTheReplyBeforeItsAcknowledgement()
 {
+    QFETCH(QString, sql);
+    QFETCH(int, delayMs);
+    QFETCH(bool, midStream);
+    tds::Faults faults;
+    faults.batchDelayMs = delayMs;
+    m_server.setFaults(faults);
     RawTdsClient client;
     QVERIFY(client.connectTo(m_port));
     client.sendLogin(QStringLiteral("tester"), QStringLiteral("secret"));
@@ -991,29 +1012,40 @@ void TestTdsServer::attentionEndsTheReplyBeforeItsAcknowledgement()
     QVERIFY(login);
     QVERIFY2(login->contains(char(0xAD)), login->toHex().constData());   // LOGINACK
 
-    const QString sql = QStringLiteral("select v from Wide");
     client.sendBatch(sql);
-    QVERIFY(client.waitForData());
+    if (midStream)
+        QVERIFY(client.waitForData());
+    else
+        QTest::qWait(50);   // the server waits or computes by now
     client.sendAttention();
     const auto interrupted = client.readMessage();
     const auto acknowledgement = client.readMessage();
     QVERIFY(interrupted && acknowledgement);
-    // The acknowledgement alone: DONE with the attention bit.
+    QVERIFY(interrupted->size() >= 13);
+    const QByteArray done = interrupted->right(13);
+    QCOMPARE(quint8(done[0]), quint8(0xFD));
+    QCOMPARE(tds::wire::getU16(done, 1) & 0x21, 0);   // neither more nor the acknowledgement
+    QCOMPARE(interrupted->size() > 13, midStream);
     QCOMPARE(acknowledgement->size(), 13);
     QCOMPARE(quint8(acknowledgement->at(0)), quint8(0xFD));
     QVERIFY(quint8(acknowledgement->at(1)) & 0x20);
+    QCOMPARE(m_server.attentions(), 1);
 
-    client.sendBatch(sql);
+    m_server.setFaults({});
+    client.sendBatch(QStringLiteral("select v from Wide"));
     const auto whole = client.readMessage();
     QVERIFY(whole);
+    if (!midStream)
+        return;
     // Rows of the whole reply: ROW token, length, 4,000 UTF-16 characters; DONE after them.
     constexpr qsizetype rows = 2000;
     constexpr qsizetype rowSize = 1 + 2 + 8000;
     const qsizetype metadata = whole->size() - rows * rowSize - 13;
-    QVERIFY2(interrupted->size() > metadata && interrupted->size() < whole->size() - 13,
+    const qsizetype cut = interrupted->size() - 13;
+    QVERIFY2(cut > metadata && cut < whole->size() - 13,
              "the attention must arrive while the reply is being sent");
-    QCOMPARE((interrupted->size() - metadata) % rowSize, 0);
-    QCOMPARE(*interrupted, whole->left(interrupted->size()));
+    QCOMPARE((cut - metadata) % rowSize, 0);
+    QCOMPARE(interrupted->left(cut), whole->left(cut));
 }
 
 void TestTdsServer::queryTimeoutIsAcknowledged_data()
