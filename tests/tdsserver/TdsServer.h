@@ -83,7 +83,9 @@ struct Faults
 //     declared SQLite types map to INT, NVARCHAR(n), VARCHAR(n), NUMERIC(p,s), FLOAT
 //     (see SqliteColumns.h); declare exact numbers of more than 15 digits as
 //     TEXT NUMERIC(p,s) and store them as text (or store them as BLOBs of digits);
+//   - a select of constants without FROM (select 1, select N'x' AS name; LiteralSelect.h);
 //   - SET statements (SET NOCOUNT ON, SET TEXTSIZE n, ...): a DONE each, nothing changes;
+//     a batch may start with them in front of any statement above;
 //   - anything else: error 102, 208 or 2812 naming what was not understood.
 // RPC requests get error 50000 and are logged as "<rpc>". A reply built from a
 // database's data is kept and sent again for the same batch text until the data changes

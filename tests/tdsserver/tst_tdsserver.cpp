@@ -7,6 +7,7 @@
 #include "tdsserver/ServerOptions.h"
 #include "tdsserver/ServerState.h"
 #include "tdsserver/TdsServer.h"
+#include "tdsserver/TdsTokens.h"
 #include "tdsserver/TdsWire.h"
 
 #include <QProcess>
@@ -114,6 +115,10 @@ private slots:
     void statementLogIsBounded();
     void doneTokensNameTheirStatement_data();
     void doneTokensNameTheirStatement();
+    void setInFrontOfAStatement_data();
+    void setInFrontOfAStatement();
+    void selectOfConstants_data();
+    void selectOfConstants();
     void databaseList_data();
     void databaseList();
     void discrepancy_data();
@@ -423,9 +428,6 @@ void TestTdsServer::statementErrors_data()
         << QStringLiteral("Error converting data type nvarchar to numeric.");
     QTest::newRow("a write") << acc << QStringLiteral("update Client set name = 'x'") << 102
                              << QStringLiteral("Incorrect syntax near 'update'.");
-    QTest::newRow("a select after a SET statement")
-        << acc << QStringLiteral("SET NOCOUNT ON select dclink from Client") << 102
-        << QStringLiteral("Incorrect syntax near 'SET'.");
     QTest::newRow("select with a where clause")
         << acc << QStringLiteral("select * from Client where dclink = 1") << 102
         << QStringLiteral("Incorrect syntax near 'where'.");
@@ -653,6 +655,84 @@ void TestTdsServer::doneTokensNameTheirStatement()
         got.append({tds::wire::getU16(*reply, at + 1), tds::wire::getU16(*reply, at + 3)});
     }
     QCOMPARE(got, dones);
+}
+
+void TestTdsServer::setInFrontOfAStatement_data()
+{
+    QTest::addColumn<QString>("sets");
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QList<Done>>("setDones");
+    QTest::newRow("SET NOCOUNT ON select 1") << QStringLiteral("SET NOCOUNT ON ")
+                                             << QStringLiteral("select 1")
+                                             << QList<Done>{{0x01, 0xB9}};
+    QTest::newRow("two SETs, semicolons, the account list")
+        << QStringLiteral("SET NOCOUNT ON; set ansi_warnings off;\r\n") << accountListSql(0)
+        << QList<Done>{{0x01, 0xB9}, {0x01, 0xBA}};
+    QTest::newRow("the database list")
+        << QStringLiteral("set transaction isolation level read committed\n")
+        << QStringLiteral("select name from master.sys.sysdatabases Where "
+                          "DATABASEPROPERTYEX(name, 'STATUS') = 'ONLINE' order by name")
+        << QList<Done>{{0x01, 0xB9}};
+    QTest::newRow("a statement that fails") << QStringLiteral("SET TEXTSIZE 2147483647 ")
+                                            << QStringLiteral("select * from Nowhere")
+                                            << QList<Done>{{0x01, 0xB9}};
+}
+
+// The SETs' DONEs, then the statement's reply as if it had come alone.
+void TestTdsServer::setInFrontOfAStatement()
+{
+    QFETCH(QString, sets);
+    QFETCH(QString, statement);
+    QFETCH(QList<Done>, setDones);
+    RawTdsClient client;
+    QVERIFY(client.connectTo(m_port));
+    client.sendLogin(QStringLiteral("tester"), QStringLiteral("secret"));
+    QVERIFY(client.readMessage());
+    client.sendBatch(statement);
+    const auto alone = client.readMessage();
+    client.sendBatch(sets + statement);
+    const auto reply = client.readMessage();
+    QVERIFY(alone && reply);
+    QByteArray expected;
+    for (const Done &done : setDones)
+        tds::tokens::appendDone(expected, quint16(done.first), tds::tokens::Command(done.second));
+    QCOMPARE(reply->toHex(), (expected + *alone).toHex());
+}
+
+void TestTdsServer::selectOfConstants_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("values");   // as text; NULL for NULL
+    QTest::newRow("select 1") << QStringLiteral("select 1") << QStringList{QString()}
+                              << QStringList{QStringLiteral("1")};
+    QTest::newRow("every kind, aliases")
+        << QStringLiteral("SELECT -7 AS n, N'Ωmega' [w], 'it''s' AS t, -1.50 d, NULL, "
+                          "+12345678901;")
+        << QStringList{QStringLiteral("n"), QStringLiteral("w"), QStringLiteral("t"),
+                       QStringLiteral("d"), QString(), QString()}
+        << QStringList{QStringLiteral("-7"), QStringLiteral("Ωmega"), QStringLiteral("it's"),
+                       QStringLiteral("-1.50"), QStringLiteral("NULL"),
+                       QStringLiteral("12345678901")};
+}
+
+void TestTdsServer::selectOfConstants()
+{
+    QFETCH(QString, sql);
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, values);
+    OdbcProbe probe;
+    QVERIFY2(connect(probe), qPrintable(probe.error()));
+    QVERIFY2(probe.exec(sql), qPrintable(probe.error()));
+    QCOMPARE(probe.rows().size(), 1);
+    QStringList gotNames;
+    for (const auto &column : probe.columns())
+        gotNames.append(column.name);
+    QCOMPARE(gotNames, names);
+    QStringList got;
+    for (const QVariant &value : probe.rows().first())
+        got.append(value.isValid() ? value.toString() : QStringLiteral("NULL"));
+    QCOMPARE(got, values);
 }
 
 void TestTdsServer::databaseList_data()
