@@ -140,6 +140,11 @@ private slots:
     void queryTimeoutIsAcknowledged();
     void droppedConnectionFailsTheFetch();
     void slowLoginTimesOut();
+    void protocolFaultsClose_data();
+    void protocolFaultsClose();
+    void tooLargeMessageIsRefused();
+    void idleClientIsClosed_data();
+    void idleClientIsClosed();
     void manyClientsAtOnce();
     void stopDropsConnections();
 
@@ -179,6 +184,7 @@ void TestTdsServer::initTestCase()
 void TestTdsServer::init()
 {
     m_server.setFaults({});
+    m_server.setLimits({});
     m_server.setEncryption(Encryption::Off);
     m_server.clearLog();
 }
@@ -333,8 +339,16 @@ void TestTdsServer::serverOptions_data()
                        QStringLiteral("--login"), QStringLiteral("sa:pw:demo"),
                        QStringLiteral("--login"), QStringLiteral("ro:pw"),
                        QStringLiteral("--database"), QStringLiteral("demo:/tmp/demo.sql"),
-                       QStringLiteral("--database"), QStringLiteral("empty")}
+                       QStringLiteral("--database"), QStringLiteral("empty"),
+                       QStringLiteral("--max-message"), QStringLiteral("65536"),
+                       QStringLiteral("--idle-timeout"), QStringLiteral("30")}
         << true;
+    QTest::newRow("no message fits") << QStringList{QStringLiteral("--max-message"),
+                                                    QStringLiteral("0")}
+                                     << false;
+    QTest::newRow("idle timeout in minutes") << QStringList{QStringLiteral("--idle-timeout"),
+                                                            QStringLiteral("5m")}
+                                             << false;
     QTest::newRow("port out of range") << QStringList{QStringLiteral("--port"),
                                                       QStringLiteral("65536")}
                                        << false;
@@ -361,6 +375,10 @@ void TestTdsServer::serverOptions()
     const auto options = tds::ServerOptions::parse(arguments, &error);
     QCOMPARE(options.has_value(), valid);
     QCOMPARE(error.isEmpty(), valid);
+    if (options && arguments.isEmpty()) {
+        QCOMPARE(options->limits.maxMessageBytes, 16 * 1024 * 1024);
+        QCOMPARE(options->limits.idleTimeoutMs, 0);
+    }
     if (options && arguments.size() > 2) {
         QCOMPARE(options->port, 1433);
         QCOMPARE(options->latencyMs, 20);
@@ -371,6 +389,8 @@ void TestTdsServer::serverOptions()
         QCOMPARE(options->logins[1].defaultDatabase, QString());
         QCOMPARE(options->databases[0].scriptFile, QStringLiteral("/tmp/demo.sql"));
         QCOMPARE(options->databases[1].name, QStringLiteral("empty"));
+        QCOMPARE(options->limits.maxMessageBytes, 65536);
+        QCOMPARE(options->limits.idleTimeoutMs, 30000);
     }
 }
 
@@ -1188,6 +1208,138 @@ void TestTdsServer::slowLoginTimesOut()
     // The server gives up the login when the client leaves.
     QTRY_COMPARE_WITH_TIMEOUT(m_server.logins().size(), 1, 20000);
     QVERIFY(!m_server.logins().first().succeeded);
+}
+
+// The closed connection's record once it has ended.
+static tds::ConnectionRecord lastClosed(const TdsServer &server)
+{
+    if (!QTest::qWaitFor([&server] {
+            return !server.connections().isEmpty() && server.connections().last().ended;
+        }))
+        return {};
+    return server.connections().last();
+}
+
+static QByteArray packet(quint8 type, const QByteArray &payload, int length = -1)
+{
+    QByteArray out;
+    tds::wire::putU8(out, type);
+    tds::wire::putU8(out, 0x01);
+    tds::wire::putU16Be(out, quint16(length < 0 ? payload.size() + 8 : length));
+    tds::wire::putU32(out, 0);
+    return out + payload;
+}
+
+void TestTdsServer::protocolFaultsClose_data()
+{
+    QTest::addColumn<bool>("loggedIn");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("why");
+    const QString prelogin = QStringLiteral("the client's PRELOGIN does not parse");
+    QTest::newRow("PRELOGIN of bytes without an option table")
+        << false << packet(0x12, QByteArray(4000, '\x01')) << prelogin;
+    // VERSION at offset 6, 6 bytes long, in a PRELOGIN of 9 bytes.
+    QTest::newRow("PRELOGIN with an option past its end")
+        << false << packet(0x12, QByteArray::fromHex("000006000006ff0900")) << prelogin;
+    QTest::newRow("PRELOGIN with an option inside its table")
+        << false << packet(0x12, QByteArray::fromHex("000000000006ff090000000000")) << prelogin;
+    QTest::newRow("packet larger than the packet size")
+        << true << packet(0x01, QByteArray(5000, 'x'))
+        << QStringLiteral("the client sent a packet of 5008 bytes, larger than the packet "
+                          "size 4096");
+    QTest::newRow("packet larger than any packet size, before the login")
+        << false << packet(0x12, QByteArray(40000, 'x'))
+        << QStringLiteral("the client sent a packet of 40008 bytes, larger than the packet "
+                          "size 32767");
+    QTest::newRow("packet shorter than its header")
+        << true << packet(0x01, {}, 4)
+        << QStringLiteral("the client sent a packet length of 4 bytes, shorter than the "
+                          "header");
+    QTest::newRow("a reply packet") << true << packet(0x04, QByteArray(10, 'x'))
+                                    << QStringLiteral("the client sent a message of type 0x04, "
+                                                      "which is not a request");
+}
+
+// Nothing is answered to what breaks the protocol: the server closes.
+void TestTdsServer::protocolFaultsClose()
+{
+    QFETCH(bool, loggedIn);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, why);
+    RawTdsClient client;
+    QVERIFY(client.connectTo(m_port));
+    if (loggedIn) {
+        client.sendLogin(QStringLiteral("tester"), QStringLiteral("secret"));
+        QVERIFY(client.readMessage());
+    }
+    client.sendRaw(bytes);
+    QVERIFY(!client.readMessage());
+    QVERIFY(client.waitForClose());
+    QCOMPARE(lastClosed(m_server).closedBecause, why);
+}
+
+void TestTdsServer::tooLargeMessageIsRefused()
+{
+    tds::Limits limits;
+    limits.maxMessageBytes = 100000;
+    m_server.setLimits(limits);
+    RawTdsClient client;
+    QVERIFY(client.connectTo(m_port));
+    client.sendLogin(QStringLiteral("tester"), QStringLiteral("secret"));
+    QVERIFY(client.readMessage());
+    // Just under the limit: ALL_HEADERS (22 bytes) and the text.
+    client.sendBatch(QStringLiteral("select 1 --") + QString(49989 - 11, u'x'));
+    const auto answered = client.readMessage();
+    QVERIFY(answered);
+    QCOMPARE(errorNumbers(*answered), QList<int>());
+    // A message that never ends: refused once it passes the limit.
+    for (int i = 0; i < 40; ++i)
+        client.sendPacket(0x01, QByteArray(4088, 'x'), false);
+    const auto refused = client.readMessage();
+    QVERIFY(refused);
+    QCOMPARE(errorNumbers(*refused), QList<int>{50000});
+    QVERIFY2(QString::fromUtf16(reinterpret_cast<const char16_t *>(refused->constData() + 11),
+                                tds::wire::getU16(*refused, 9))
+                 .contains(u"larger than this server accepts (100000 bytes)"),
+             refused->toHex().constData());
+    QVERIFY(client.waitForClose());
+    QCOMPARE(lastClosed(m_server).closedBecause,
+             QStringLiteral("the client sent a message of more than 100000 bytes"));
+}
+
+void TestTdsServer::idleClientIsClosed_data()
+{
+    QTest::addColumn<bool>("loggedIn");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("silent from the start") << false << QByteArray();
+    QTest::newRow("idle after the login") << true << QByteArray();
+    QTest::newRow("in the middle of a packet") << true << packet(0x01, QByteArray(100, 'x'))
+                                                              .left(50);
+    QTest::newRow("in the middle of a message") << true << packet(0x01, QByteArray(100, 'x'))
+                                                               .replace(1, 1, "\0", 1);
+}
+
+// A lower bound only, as in every timed check here.
+void TestTdsServer::idleClientIsClosed()
+{
+    QFETCH(bool, loggedIn);
+    QFETCH(QByteArray, bytes);
+    tds::Limits limits;
+    limits.idleTimeoutMs = 300;
+    m_server.setLimits(limits);
+    RawTdsClient client;
+    QVERIFY(client.connectTo(m_port));
+    if (loggedIn) {
+        client.sendLogin(QStringLiteral("tester"), QStringLiteral("secret"));
+        QVERIFY(client.readMessage());
+    }
+    QElapsedTimer timer;
+    timer.start();
+    client.sendRaw(bytes);
+    QVERIFY(client.waitForClose());
+    QVERIFY(timer.elapsed() >= limits.idleTimeoutMs - 10);
+    QCOMPARE(lastClosed(m_server).closedBecause,
+             QStringLiteral("the client sent nothing for 300 ms"));
 }
 
 void TestTdsServer::manyClientsAtOnce()
