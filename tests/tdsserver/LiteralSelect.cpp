@@ -45,9 +45,8 @@ std::optional<Constant> number(const QString &digits, bool negative)
     if (!value || precision > 38)
         return std::nullopt;
     const numeric::Scaled signedValue = negative ? -*value : *value;
-    if (scale == 0 && signedValue >= INT32_MIN && signedValue <= INT32_MAX) {
+    if (scale == 0 && signedValue >= INT32_MIN && signedValue <= INT32_MAX)
         return Constant{Column{{}, SqlType::Int, 0, 0, 0, false}, qint64(signedValue)};
-    }
     return Constant{Column{{}, SqlType::Numeric, 0, qMax(precision, 1), scale, false},
                     signedValue};
 }

@@ -73,6 +73,7 @@ public:
     // The next request; empty when the peer closed, the socket failed or a limit was
     // passed (see failure()).
     [[nodiscard]] std::optional<Message> read();
+    [[nodiscard]] qint64 maxMessageBytes() const { return m_maxMessageBytes; }
     [[nodiscard]] Failure failure() const { return m_failure; }
     [[nodiscard]] const QString &failureText() const { return m_failureText; }
     // Waits up to timeoutMs for the client. True when the time passed quietly;

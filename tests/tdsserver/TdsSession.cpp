@@ -216,12 +216,12 @@ void TdsSession::run()
 // client may still be sending the rest of it.
 void TdsSession::refuseTooLarge()
 {
-    const qint64 limit = m_state.limits().maxMessageBytes;
     m_channel.send(TdsReply{
         tokens::errorReply(SqlError{50000, 20,
                                     QStringLiteral("The request is larger than this server "
                                                    "accepts (%1 bytes); the connection is "
-                                                   "closed.").arg(limit)},
+                                                   "closed.")
+                                        .arg(m_channel.maxMessageBytes())},
                            tokens::NoStatement),
         {}});
     m_channel.closeAfterReply();

@@ -750,7 +750,8 @@ void TestTdsServer::selectOfConstants()
         gotNames.append(column.name);
     QCOMPARE(gotNames, names);
     QStringList got;
-    for (const QVariant &value : probe.rows().first())
+    const QList<QVariantList> rows = probe.rows();
+    for (const QVariant &value : rows.first())
         got.append(value.isValid() ? value.toString() : QStringLiteral("NULL"));
     QCOMPARE(got, values);
 }
