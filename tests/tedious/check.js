@@ -339,6 +339,10 @@ main()
   })
   .finally(async () => {
     await stopServers();
+    if (failed > 0) {
+      for (const { child, log } of servers)
+        console.log(`server ${child.spawnargs.slice(1).join(' ')}:\n  ${log.join('\n  ')}`);
+    }
     console.log(`${passed} passed, ${failed} failed`);
     process.exitCode = failed > 0 ? 1 : 0;
   });
