@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <cstdio>
 #include <thread>
 
 #include <sql.h>
@@ -401,7 +402,6 @@ void TestTdsServer::programServesUntilTerminated()
     script.write("INSERT INTO Vendor VALUES (4, 'V4', 'From the script');");
     script.close();
     QProcess program;
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);   // sanitizer reports too
     program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tdsserver"),
                   {QStringLiteral("--login"), QStringLiteral("demo:demo:shop"),
                    QStringLiteral("--database"), QStringLiteral("shop:") + script.fileName()});
@@ -419,8 +419,14 @@ void TestTdsServer::programServesUntilTerminated()
     QVERIFY2(probe.exec(accountListSql(1)), qPrintable(probe.error()));
     QCOMPARE(probe.rows().size(), 1);
     QCOMPARE(probe.rows()[0][2].toString(), QStringLiteral("From the script"));
+    // The program says why each connection closed.
+    probe.disconnect();
+    QByteArray said;
+    QTRY_VERIFY((said += program.readAllStandardError())
+                    .contains("connection 1 closed: the client closed the connection\n"));
     program.terminate();
     QVERIFY(program.waitForFinished(10000));
+    std::fputs((said + program.readAllStandardError()).constData(), stderr);   // sanitizer reports
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
 }
