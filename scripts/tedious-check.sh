@@ -8,5 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 server=build/default/tests/tdsserver/tdsserver
 [ -x "$server" ] || scripts/build.sh tdsserver
-npm ci --prefix tests/tedious --no-audit --no-fund --loglevel=error >/dev/null
+# Installed again only when the lock file changed since the last install.
+if ! [ tests/tedious/node_modules/.package-lock.json -nt tests/tedious/package-lock.json ]; then
+    npm ci --prefix tests/tedious --no-audit --no-fund --loglevel=error >/dev/null
+fi
 exec node tests/tedious/check.js "$server"
