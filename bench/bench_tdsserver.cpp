@@ -1,6 +1,7 @@
 // Times the TDS test server: filling 100,000 accounts and 1,000,000 allocations,
 // encoding the account list, a plain ODBC client fetching it (SQLGetData), and how
-// soon an attention that arrives while the server computes is acknowledged.
+// soon an attention is acknowledged that arrives while the server waits, while it
+// computes, and while it sends.
 #include "frmMain/AccountList.h"
 #include "support/OdbcProbe.h"
 #include "tdsserver/BatchAnswer.h"
@@ -47,9 +48,11 @@ void fillAllocations(sqlite3 *db)
     posted.commit();
 }
 
-// Attentions sent while the server computes an endless reply; false when one was not
-// acknowledged.
-bool timeAttentions(quint16 port)
+// Attentions at one moment of a batch's answer: while the server waits (delayMs), while
+// it computes, or once the reply's first bytes have come (midStream). Times each from
+// the attention to its acknowledgement, which follows the interrupted reply's end;
+// false when one did not come so.
+bool timeAttentions(quint16 port, const char *moment, const QString &sql, bool midStream)
 {
     RawTdsClient client;
     if (!client.connectTo(port))
@@ -59,21 +62,27 @@ bool timeAttentions(quint16 port)
         return false;
     std::vector<double> ms;
     for (int run = 0; run < 2 * runs; ++run) {
-        client.sendBatch(QStringLiteral("select n from Endless"));
-        QThread::msleep(50);   // the server is computing by now
+        client.sendBatch(sql);
+        if (midStream) {
+            if (!client.waitForData())
+                return false;
+        } else {
+            QThread::msleep(50);   // the server waits or computes by now
+        }
         QElapsedTimer timer;
         timer.start();
         client.sendAttention();
+        const auto interrupted = client.readMessage();
         const auto acknowledgement = client.readMessage();
         ms.push_back(double(timer.nsecsElapsed()) / 1e6);
-        if (!acknowledgement || acknowledgement->size() != 13
-            || (quint8(acknowledgement->at(1)) & 0x20) == 0)
+        if (!interrupted || (interrupted->size() > 13) != midStream || !acknowledgement
+            || acknowledgement->size() != 13 || (quint8(acknowledgement->at(1)) & 0x20) == 0)
             return false;
     }
     std::sort(ms.begin(), ms.end());
-    std::printf("attention while computing, acknowledged after: min %.1f ms, median %.1f ms,"
+    std::printf("attention %s, acknowledged after: min %.1f ms, median %.1f ms,"
                 " max %.1f ms (%zu runs)\n",
-                ms.front(), ms[ms.size() / 2], ms.back(), ms.size());
+                moment, ms.front(), ms[ms.size() / 2], ms.back(), ms.size());
     return true;
 }
 
@@ -143,7 +152,16 @@ int main()
         std::printf("discrepancy query, 1,000 of 1,000,000 allocations, %lld rows:%7.1f ms\n",
                     static_cast<long long>(probe.rows().size()), milliseconds(timer));
     }
-    if (!timeAttentions(port)) {
+    tds::Faults waiting;
+    waiting.batchDelayMs = 5000;
+    server.setFaults(waiting);
+    bool acknowledged = timeAttentions(port, "before the first reply byte", accountList, false);
+    server.setFaults({});
+    acknowledged = acknowledged
+                   && timeAttentions(port, "while computing",
+                                     QStringLiteral("select n from Endless"), false)
+                   && timeAttentions(port, "mid-stream", accountList, true);
+    if (!acknowledged) {
         std::fprintf(stderr, "an attention was not acknowledged\n");
         return 1;
     }

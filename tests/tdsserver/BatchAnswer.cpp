@@ -3,6 +3,7 @@
 #include "tdsserver/Database.h"
 #include "tdsserver/DiscrepancyOracle.h"
 #include "tdsserver/GenericSelect.h"
+#include "tdsserver/LiteralSelect.h"
 #include "tdsserver/SetStatements.h"
 #include "tdsserver/SqlText.h"
 
@@ -59,6 +60,11 @@ static TdsReply replyFor(const QList<Answer> &answers)
 TdsReply BatchAnswer::reply(const QString &sql, Database &current,
                             const QList<DatabaseInfo> &catalogue, bool reuse)
 {
+    const auto answerRest = [&](const QString &rest) {
+        return reply(rest, current, catalogue, reuse);
+    };
+    if (auto set = SetStatements::reply(sql, answerRest))
+        return *set;
     const QString normalised = sqltext::normalised(sql);
     bool userOnly = false;
     if (DatabaseList::matches(normalised, &userOnly))
@@ -70,8 +76,8 @@ TdsReply BatchAnswer::reply(const QString &sql, Database &current,
         tokens::appendDone(empty.tokens, tokens::DoneFinal, tokens::NoStatement);
         return empty;
     }
-    if (auto set = SetStatements::reply(words))
-        return *set;
+    if (auto literal = LiteralSelect::run(words))
+        return literal->reply();
     std::lock_guard lock(current.mutex());
     if (auto cached = reuse ? current.cachedReply(sql) : std::nullopt)
         return *cached;

@@ -4,10 +4,14 @@
 #include "tdsserver/TlsSession.h"
 
 #include <algorithm>
+#include <chrono>
 #include <stdexcept>
 #include <utility>
 
 #include <cerrno>
+#include <cstring>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -15,11 +19,18 @@ namespace tds {
 
 static constexpr int headerSize = 8;
 static constexpr qsizetype sendChunk = 64 * 1024;
+// How long a connection closed after a refusal keeps reading, so that what the client
+// still sends does not reset the connection before it has read the refusal.
+static constexpr int closeGraceMs = 1000;
 
 PacketChannel::PacketChannel(int fd, quint16 spid)
     : m_fd(fd)
     , m_spid(spid)
 {
+    // Each message leaves at once: an interrupted reply's end and the acknowledgement
+    // after it would otherwise wait for the client's delayed ACK.
+    const int yes = 1;
+    setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
 }
 
 PacketChannel::~PacketChannel() = default;
@@ -62,8 +73,37 @@ static quint16 packetLength(const QByteArray &in, qsizetype at)
     return quint16((quint8(in[at + 2]) << 8) | quint8(in[at + 3]));
 }
 
+void PacketChannel::fail(Failure failure, const QString &why)
+{
+    if (m_failure != Failure::None)
+        return;
+    m_failure = failure;
+    m_failureText = why;
+}
+
+// Waits up to the idle limit for the client to send something; false (and the
+// connection failed) when it sent nothing all that time.
+bool PacketChannel::awaitInput()
+{
+    if (m_idleTimeoutMs <= 0)
+        return true;
+    pollfd p{m_fd, POLLIN, 0};
+    int r = 0;
+    do {
+        r = poll(&p, 1, m_idleTimeoutMs);
+    } while (r < 0 && errno == EINTR);
+    if (r != 0)
+        return true;
+    m_peerGone = true;
+    fail(Failure::Idle, QStringLiteral("the client sent nothing for %1 ms")
+                            .arg(m_idleTimeoutMs));
+    return false;
+}
+
 bool PacketChannel::fill(bool wait)
 {
+    if (wait && !awaitInput())
+        return false;
     char buffer[16384];
     for (;;) {
         const ssize_t n = recv(m_fd, buffer, sizeof buffer, wait ? 0 : MSG_DONTWAIT);
@@ -71,14 +111,20 @@ bool PacketChannel::fill(bool wait)
             m_received += n;
             if (!m_tls)
                 m_in.append(buffer, n);
-            else if (!m_tls->decrypt(buffer, n, &m_in))
+            else if (!m_tls->decrypt(buffer, n, &m_in)) {
+                fail(Failure::Malformed, QStringLiteral("the client sent data that TLS "
+                                                        "does not accept"));
                 break;
+            }
             return true;
         }
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             return false;
+        fail(Failure::Gone, n == 0 ? QStringLiteral("the client closed the connection")
+                                   : QStringLiteral("receiving failed: %1")
+                                         .arg(QString::fromLocal8Bit(strerror(errno))));
         break;
     }
     m_peerGone = true;
@@ -99,14 +145,30 @@ std::optional<PacketChannel::Message> PacketChannel::read()
     Message message;
     bool first = true;
     for (;;) {
-        while (m_in.size() < headerSize || m_in.size() < packetLength(m_in, 0)) {
+        while (m_in.size() < headerSize) {
             if (!fill(true))
                 return std::nullopt;
         }
         const qsizetype length = packetLength(m_in, 0);
-        if (length < headerSize) {
+        if (length < headerSize || length > m_packetLimit) {
             m_peerGone = true;
+            fail(Failure::Malformed,
+                 length < headerSize
+                     ? QStringLiteral("the client sent a packet length of %1 bytes, shorter "
+                                      "than the header").arg(length)
+                     : QStringLiteral("the client sent a packet of %1 bytes, larger than the "
+                                      "packet size %2").arg(length).arg(m_packetLimit));
             return std::nullopt;
+        }
+        if (message.payload.size() + length - headerSize > m_maxMessageBytes) {
+            fail(Failure::TooLarge, QStringLiteral("the client sent a message of more than "
+                                                   "%1 bytes")
+                                        .arg(m_maxMessageBytes));
+            return std::nullopt;
+        }
+        while (m_in.size() < length) {
+            if (!fill(true))
+                return std::nullopt;
         }
         const quint8 type = quint8(m_in[0]);
         const bool last = (quint8(m_in[1]) & 0x01) != 0;
@@ -125,6 +187,9 @@ std::optional<PacketChannel::Message> PacketChannel::read()
 
 bool PacketChannel::waitQuietly(int timeoutMs)
 {
+    takeAttention();   // it may have come in with the request
+    if (m_attention)
+        return false;
     pollfd p{m_fd, POLLIN, 0};
     int r = 0;
     do {
@@ -145,6 +210,7 @@ bool PacketChannel::writeAll(const QByteArray &bytes)
     if (m_tls->encrypt(bytes.constData(), bytes.size(), &records))
         return writeRaw(records);
     m_peerGone = true;
+    fail(Failure::Gone, QStringLiteral("TLS encryption failed"));
     return false;
 }
 
@@ -158,6 +224,8 @@ bool PacketChannel::writeRaw(const QByteArray &bytes)
             continue;
         if (n <= 0) {
             m_peerGone = true;
+            fail(Failure::Gone, QStringLiteral("sending failed: %1")
+                                    .arg(QString::fromLocal8Bit(strerror(errno))));
             return false;
         }
         done += n;
@@ -222,18 +290,21 @@ PacketChannel::SendResult PacketChannel::send(const TdsReply &reply, int rowLimi
     return SendResult::Sent;
 }
 
-// A client that reads replies message by message takes the acknowledgement only
-// from a message of its own, so the interrupted one is first ended at the next
-// row boundary (a header-only last packet when the cut was already sent).
+// A client that reads replies message by message takes the first message after its
+// request as that request's reply, and the acknowledgement only from a message of its
+// own. So the interrupted reply is ended first, at the next row boundary, by a DONE of
+// its own (alone when none of the reply was sent), whatever moment the attention came.
 bool PacketChannel::endInterrupted(const TdsReply &reply, qsizetype sent)
 {
+    qsizetype stop = sent;
     if (sent > 0) {
         const auto cut = std::lower_bound(reply.cuts.begin(), reply.cuts.end(), sent);
-        const qsizetype stop = cut == reply.cuts.end() ? reply.tokens.size() : *cut;
-        if (!sendPackets(reply.tokens.constData() + sent, stop - sent, true))
-            return false;
+        stop = cut == reply.cuts.end() ? reply.tokens.size() : *cut;
     }
-    return acknowledgeAttention();
+    QByteArray rest = reply.tokens.mid(sent, stop - sent);
+    if (sent == 0 || stop < reply.tokens.size())
+        tokens::appendDone(rest, tokens::DoneFinal, tokens::NoStatement);
+    return sendPackets(rest.constData(), rest.size(), true) && acknowledgeAttention();
 }
 
 bool PacketChannel::pollAttention()
@@ -249,6 +320,22 @@ bool PacketChannel::acknowledgeAttention()
     QByteArray done;
     tokens::appendDone(done, tokens::DoneAttention, tokens::NoStatement);
     return sendPackets(done.constData(), done.size(), true);
+}
+
+void PacketChannel::closeAfterReply()
+{
+    ::shutdown(m_fd, SHUT_WR);
+    using Clock = std::chrono::steady_clock;
+    const auto until = Clock::now() + std::chrono::milliseconds(closeGraceMs);
+    char buffer[16384];
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            until - Clock::now()).count();
+        pollfd p{m_fd, POLLIN, 0};
+        if (left <= 0 || poll(&p, 1, int(left)) <= 0
+            || recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT) <= 0)
+            return;
+    }
 }
 
 } // namespace tds

@@ -11,6 +11,21 @@ static quint16 getU16Be(const QByteArray &in, qsizetype at)
     return quint16((quint8(in[at]) << 8) | quint8(in[at + 1]));
 }
 
+bool wellFormed(const QByteArray &payload)
+{
+    qsizetype end = 0;   // of the table
+    while (end < payload.size() && quint8(payload[end]) != 0xFF)
+        end += 5;
+    if (end >= payload.size())
+        return false;
+    for (qsizetype at = 0; at < end; at += 5) {
+        const qsizetype offset = getU16Be(payload, at + 1);
+        if (offset <= end || offset + getU16Be(payload, at + 3) > payload.size())
+            return false;
+    }
+    return true;
+}
+
 std::optional<Encryption> requestedEncryption(const QByteArray &payload)
 {
     constexpr quint8 encryptionOption = 0x01;

@@ -22,6 +22,10 @@ struct Agreement
     Tls tls = Tls::None;
 };
 
+// Whether a client's PRELOGIN parses: an option table of 5-byte entries ended by 0xFF,
+// each option's data after the table and inside the message.
+[[nodiscard]] bool wellFormed(const QByteArray &payload);
+
 // The ENCRYPTION value of a client's PRELOGIN; empty when it has none that is known.
 [[nodiscard]] std::optional<Encryption> requestedEncryption(const QByteArray &payload);
 

@@ -19,18 +19,34 @@ bool RawTdsClient::connectTo(quint16 port)
     return m_socket.waitForConnected(waitMs);
 }
 
-void RawTdsClient::sendPacket(quint8 type, const QByteArray &payload)
+void RawTdsClient::sendRaw(const QByteArray &bytes)
+{
+    m_socket.write(bytes);
+    m_socket.flush();
+}
+
+bool RawTdsClient::waitForClose()
+{
+    while (m_socket.state() == QAbstractSocket::ConnectedState) {
+        if (!m_socket.waitForReadyRead(waitMs)
+            && m_socket.state() == QAbstractSocket::ConnectedState)
+            return false;
+        m_socket.readAll();
+    }
+    return true;
+}
+
+void RawTdsClient::sendPacket(quint8 type, const QByteArray &payload, bool last)
 {
     using namespace tds::wire;
     QByteArray packet;
     putU8(packet, type);
-    putU8(packet, 0x01);   // end of message
+    putU8(packet, last ? 0x01 : 0x00);
     putU16Be(packet, quint16(payload.size() + 8));
     putU16Be(packet, 0);
     putU8(packet, 1);
     putU8(packet, 0);
-    m_socket.write(packet + payload);
-    m_socket.flush();
+    sendRaw(packet + payload);
 }
 
 // A LOGIN7 with the fixed part, user name and obfuscated password only.
@@ -74,7 +90,9 @@ void RawTdsClient::sendBatch(const QString &sql)
     putU64(payload, 0);
     putU32(payload, 1);
     putUtf16(payload, sql);
-    sendPacket(0x01, payload);
+    constexpr qsizetype room = 4096 - 8;   // the packet size the login asks for
+    for (qsizetype at = 0; at < payload.size(); at += room)
+        sendPacket(0x01, payload.mid(at, room), at + room >= payload.size());
 }
 
 void RawTdsClient::sendAttention()

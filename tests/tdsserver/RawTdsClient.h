@@ -15,14 +15,19 @@ public:
     void sendLogin(const QString &user, const QString &password, bool integrated = false);
     void sendBatch(const QString &sql);
     void sendAttention();
+    // One packet of the given type whose header says what it holds (last: the end of
+    // the message); bytes as they are.
+    void sendPacket(quint8 type, const QByteArray &payload, bool last = true);
+    void sendRaw(const QByteArray &bytes);
+    // Reads and drops whatever comes until the server closes the connection; false when
+    // it stays open.
+    [[nodiscard]] bool waitForClose();
     // Waits until some reply bytes have arrived.
     bool waitForData();
     // The payload of the next whole reply message; empty when none came in time.
     [[nodiscard]] std::optional<QByteArray> readMessage();
 
 private:
-    void sendPacket(quint8 type, const QByteArray &payload);
-
     QTcpSocket m_socket;
     QByteArray m_pending;
 };

@@ -32,6 +32,22 @@ std::optional<ServerOptions> ServerOptions::parse(const QStringList &arguments, 
                 return std::nullopt;
             }
             options.latencyMs = int(ms);
+        } else if (option == u"--max-message") {
+            bool ok = false;
+            const qint64 bytes = value.toLongLong(&ok);
+            if (!ok || bytes < 1) {
+                *error = QStringLiteral("bad maximum message size (bytes): %1").arg(value);
+                return std::nullopt;
+            }
+            options.limits.maxMessageBytes = bytes;
+        } else if (option == u"--idle-timeout") {
+            bool ok = false;
+            const uint seconds = value.toUInt(&ok);
+            if (!ok || seconds > 86400) {
+                *error = QStringLiteral("bad idle timeout (0 to 86400 s): %1").arg(value);
+                return std::nullopt;
+            }
+            options.limits.idleTimeoutMs = int(seconds * 1000);
         } else if (option == u"--encryption") {
             const QStringList names = {QStringLiteral("off"), QStringLiteral("on"),
                                        QStringLiteral("not-supported"),

@@ -13,12 +13,14 @@ namespace tds {
 // The command line of the tdsserver program:
 //   tdsserver [--port N] [--latency MS] [--no-reply-cache]
 //             [--encryption not-supported|off|on|required]
+//             [--max-message BYTES] [--idle-timeout SECONDS]
 //             [--login USER:PASSWORD[:DEFAULTDB]]... [--database NAME[:SCRIPTFILE]]...
 // --latency delays every reply by MS milliseconds, as a server behind a VPN answers.
 // --no-reply-cache computes every reply from the data, as SQL Server does, rather
 // than sending the reply to the same batch again (for benchmarks).
 // --encryption is what the server answers a client's PRELOGIN (see Encryption); off,
 // as servers are unless told otherwise, by default.
+// --max-message and --idle-timeout set the Limits (16 MB and none by default).
 struct ServerOptions
 {
     struct LoginOption
@@ -37,6 +39,7 @@ struct ServerOptions
     int latencyMs = 0;
     Encryption encryption = Encryption::Off;
     bool reuseReplies = true;
+    Limits limits;
     QList<LoginOption> logins;
     QList<DatabaseOption> databases;
 

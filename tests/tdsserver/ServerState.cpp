@@ -105,6 +105,36 @@ void ServerState::updateConnection(int id, const ConnectionRecord &record)
         m_connections[at] = record;
 }
 
+void ServerState::closeConnection(int id, const ConnectionRecord &record)
+{
+    updateConnection(id, record);
+    std::function<void(int, const QString &)> log;
+    {
+        std::lock_guard lock(m_mutex);
+        log = m_closeLog;
+    }
+    if (log)
+        log(id + 1, record.closedBecause);
+}
+
+void ServerState::setCloseLog(std::function<void(int connection, const QString &why)> log)
+{
+    std::lock_guard lock(m_mutex);
+    m_closeLog = std::move(log);
+}
+
+void ServerState::setLimits(const Limits &limits)
+{
+    std::lock_guard lock(m_mutex);
+    m_limits = limits;
+}
+
+Limits ServerState::limits() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_limits;
+}
+
 QList<ConnectionRecord> ServerState::connections() const
 {
     std::lock_guard lock(m_mutex);

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -41,9 +42,15 @@ public:
     void setEncryption(Encryption encryption);
     [[nodiscard]] Encryption encryption() const;
 
+    void setLimits(const Limits &limits);
+    [[nodiscard]] Limits limits() const;
+
     // A new connection's record; its id for the updates.
     [[nodiscard]] int openConnection();
     void updateConnection(int id, const ConnectionRecord &record);
+    // The last update, of an ended record: also tells the close log.
+    void closeConnection(int id, const ConnectionRecord &record);
+    void setCloseLog(std::function<void(int connection, const QString &why)> log);
 
     void recordLogin(const LoginRecord &login);
     void recordBatch(const QString &sql);
@@ -65,6 +72,8 @@ private:
     QHash<QString, Account> m_accounts;
     std::vector<std::unique_ptr<Database>> m_databases;
     Faults m_faults;
+    Limits m_limits;
+    std::function<void(int, const QString &)> m_closeLog;
     Encryption m_encryption = Encryption::Off;
     int m_nextConnection = 0;
     QList<int> m_connectionIds;   // of the records below

@@ -37,38 +37,56 @@ bool isSetBody(const QStringList &words)
     for (const QString &word : words) {
         bool number = false;
         word.toLongLong(&number);
-        if (!(sqltext::isName(word) || number || word == u",") || startsStatement(word))
+        if (!(sqltext::isName(word) || number || word == u","))
             return false;
     }
     return true;
 }
 
+// The end of a statement: a semicolon, the next SET, or a word that starts another one.
+bool endsStatement(const QString &token)
+{
+    return token == u";" || isKeyword(token, QLatin1StringView("set")) || startsStatement(token);
+}
+
 } // namespace
 
-std::optional<TdsReply> SetStatements::reply(const QStringList &tokens)
+std::optional<TdsReply> SetStatements::reply(
+    const QString &sql, const std::function<TdsReply(const QString &rest)> &answerRest)
 {
-    QList<QStringList> statements;
-    for (const QString &token : tokens) {
-        if (token == u";")
-            continue;
-        if (isKeyword(token, QLatin1StringView("set")))
-            statements.append(QStringList());
-        else if (statements.isEmpty())
+    QList<qsizetype> starts;
+    const QStringList words = sqltext::tokens(sql, &starts);
+    QList<tokens::Command> commands;
+    qsizetype i = 0;
+    for (;;) {
+        while (i < words.size() && words[i] == u";")
+            ++i;
+        if (i == words.size() || !isKeyword(words[i], QLatin1StringView("set")))
+            break;
+        QStringList body;
+        for (++i; i < words.size() && !endsStatement(words[i]); ++i)
+            body.append(words[i]);
+        if (!isSetBody(body))
             return std::nullopt;
-        else
-            statements.last().append(token);
+        commands.append(isKeyword(body.last(), QLatin1StringView("off")) ? tokens::SetOff
+                                                                        : tokens::SetOn);
     }
-    if (statements.isEmpty())
+    if (commands.isEmpty())
         return std::nullopt;
+    const bool more = i < words.size();
     TdsReply reply;
-    for (qsizetype i = 0; i < statements.size(); ++i) {
-        if (!isSetBody(statements[i]))
-            return std::nullopt;
-        const bool off = isKeyword(statements[i].last(), QLatin1StringView("off"));
+    for (qsizetype c = 0; c < commands.size(); ++c) {
         tokens::appendDone(reply.tokens,
-                           i + 1 < statements.size() ? tokens::DoneMore : tokens::DoneFinal,
-                           off ? tokens::SetOff : tokens::SetOn);
+                           more || c + 1 < commands.size() ? tokens::DoneMore
+                                                           : tokens::DoneFinal,
+                           commands[c]);
     }
+    if (!more)
+        return reply;
+    const TdsReply rest = answerRest(sql.mid(starts[i]));
+    for (const qsizetype cut : rest.cuts)
+        reply.cuts.push_back(reply.tokens.size() + cut);
+    reply.tokens += rest.tokens;
     return reply;
 }
 

@@ -2,21 +2,24 @@
 
 #include "tdsserver/TdsReply.h"
 
-#include <QStringList>
+#include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace tds {
 
-// SET statements, which clients send after their login (SET NOCOUNT ON, SET TEXTSIZE
-// 2147483647, SET TRANSACTION ISOLATION LEVEL READ COMMITTED, ...). They change
-// nothing here; each is answered with a DONE for its command, as SQL Server does.
+// SET statements, which clients send after their login or in front of a statement
+// (SET NOCOUNT ON, SET TEXTSIZE 2147483647, SET TRANSACTION ISOLATION LEVEL READ
+// COMMITTED, ...). They change nothing here; each is answered with a DONE for its
+// command, as SQL Server does, and the statements after them as usual.
 class SetStatements
 {
 public:
-    // The reply to a batch (its tokens, see sqltext::tokens) made only of SET
-    // statements; empty for any other batch.
-    [[nodiscard]] static std::optional<TdsReply> reply(const QStringList &tokens);
+    // The reply to a batch that starts with SET statements: their DONEs, then what
+    // answerRest gives for the text after them, if any. Empty for any other batch.
+    [[nodiscard]] static std::optional<TdsReply> reply(
+        const QString &sql, const std::function<TdsReply(const QString &rest)> &answerRest);
 };
 
 } // namespace tds

@@ -25,12 +25,14 @@ static qsizetype namePartEnd(const QString &sql, qsizetype i)
     return i;
 }
 
-QStringList tokens(const QString &sql)
+QStringList tokens(const QString &sql, QList<qsizetype> *starts)
 {
     QStringList out;
     qsizetype i = 0;
     while (i < sql.size()) {
         const QChar c = sql[i];
+        if (starts && !c.isSpace() && !(c == u'-' && sql.mid(i, 2) == u"--"))
+            starts->append(i);
         if (c.isSpace()) {
             ++i;
         } else if (c == u'-' && sql.mid(i, 2) == u"--") {

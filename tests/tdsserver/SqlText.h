@@ -13,8 +13,8 @@ namespace tds::sqltext {
 
 // Words, numbers, [bracketed] and "quoted" names, 'strings' (whole, quotes kept),
 // and single punctuation characters; whitespace and -- comments dropped.
-// A dotted name (dbo.PostAR) is one token.
-[[nodiscard]] QStringList tokens(const QString &sql);
+// A dotted name (dbo.PostAR) is one token. With starts, also where each token begins.
+[[nodiscard]] QStringList tokens(const QString &sql, QList<qsizetype> *starts = nullptr);
 
 // A name token without brackets or quotes around its parts: [dbo].[x] -> dbo.x.
 [[nodiscard]] QString unquotedName(const QString &token);

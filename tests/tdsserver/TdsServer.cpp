@@ -190,6 +190,16 @@ void TdsServer::setFaults(const Faults &faults)
     d->state.setFaults(faults);
 }
 
+void TdsServer::setLimits(const Limits &limits)
+{
+    d->state.setLimits(limits);
+}
+
+void TdsServer::setCloseLog(std::function<void(int connection, const QString &why)> log)
+{
+    d->state.setCloseLog(std::move(log));
+}
+
 QList<LoginRecord> TdsServer::logins() const
 {
     return d->state.logins();

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -35,6 +36,15 @@ struct ConnectionRecord
     int requestsInClear = 0;               // after the login: messages outside TLS
     int requestsEncrypted = 0;             //   and inside it
     bool ended = false;                    // the connection is closed
+    QString closedBecause;                 // once ended: why, in words
+};
+
+// Bounds on what a client may do; a client that passes one is disconnected (and a
+// request that is too large is first refused with an error).
+struct Limits
+{
+    qint64 maxMessageBytes = 16 * 1024 * 1024;   // one request message, headers excluded
+    int idleTimeoutMs = 0;   // sending nothing this long, before or after the login; 0: no limit
 };
 
 // What a login asked for, as the server received it.
@@ -83,11 +93,18 @@ struct Faults
 //     declared SQLite types map to INT, NVARCHAR(n), VARCHAR(n), NUMERIC(p,s), FLOAT
 //     (see SqliteColumns.h); declare exact numbers of more than 15 digits as
 //     TEXT NUMERIC(p,s) and store them as text (or store them as BLOBs of digits);
+//   - a select of constants without FROM (select 1, select N'x' AS name; LiteralSelect.h);
 //   - SET statements (SET NOCOUNT ON, SET TEXTSIZE n, ...): a DONE each, nothing changes;
+//     a batch may start with them in front of any statement above;
 //   - anything else: error 102, 208 or 2812 naming what was not understood.
 // RPC requests get error 50000 and are logged as "<rpc>". A reply built from a
 // database's data is kept and sent again for the same batch text until the data changes
 // (unless Faults::reuseReplies is off).
+//
+// Protocol faults close the connection, as SQL Server does: a PRELOGIN that does not
+// parse, a packet larger than the packet size (32,767 bytes until the login sets it),
+// a message larger than Limits::maxMessageBytes (after error 50000, class 20), a client
+// idle for longer than Limits::idleTimeoutMs. Each connection's record says why it closed.
 //
 // Logins: user names compare case-insensitively, passwords exactly. A wrong password
 // or unknown user gives 18456; a database that is unknown or not online gives 4060
@@ -120,6 +137,11 @@ public:
     [[nodiscard]] sqlite3 *sqliteHandle(const QString &database);
 
     void setFaults(const Faults &faults);
+    // For the connections that start from now on.
+    void setLimits(const Limits &limits);
+    // Called on a connection's thread as it closes, with its number (from 1, in the order
+    // of arrival) and why it closed; none unless set.
+    void setCloseLog(std::function<void(int connection, const QString &why)> log);
     // For the connections that start from now on; Off unless set.
     void setEncryption(Encryption encryption);
 

@@ -44,7 +44,10 @@ void TdsSession::publish()
 {
     if (m_preloginEnd >= 0)
         m_record.bytesAfterPrelogin = m_channel.bytesReceived() - m_preloginEnd;
-    m_state.updateConnection(m_connectionId, m_record);
+    if (m_record.ended)
+        m_state.closeConnection(m_connectionId, m_record);
+    else
+        m_state.updateConnection(m_connectionId, m_record);
 }
 
 bool TdsSession::handshake()
@@ -56,6 +59,8 @@ bool TdsSession::handshake()
                             : prelogin::Tls::Everything;
     auto message = m_channel.read();
     if (message && message->type == PacketChannel::Prelogin) {
+        if (!prelogin::wellFormed(message->payload))
+            return close(QStringLiteral("the client's PRELOGIN does not parse"));
         if (!delay(m_state.faults().latencyMs))
             return false;
         m_record.requested = prelogin::requestedEncryption(message->payload);
@@ -69,21 +74,26 @@ bool TdsSession::handshake()
     }
     if (tls != prelogin::Tls::None) {
         // A client that goes on in the clear instead is refused.
-        if (!message || message->type != PacketChannel::Prelogin
-            || !m_channel.startTls(message->payload))
-            return false;
+        if (message && message->type != PacketChannel::Prelogin)
+            return close(QStringLiteral("the client did not start TLS"));
+        if (!message || !m_channel.startTls(message->payload))
+            return close(QStringLiteral("the TLS handshake failed"));
         m_record.tls = true;
         message = m_channel.read();
     }
-    if (!message || message->type != PacketChannel::Login7)
+    if (!message)
         return false;
+    if (message->type != PacketChannel::Login7)
+        return close(QStringLiteral("the client sent a message of type 0x%1 instead of a "
+                                    "login")
+                         .arg(message->type, 2, 16, QChar(u'0')));
     m_record.loginEncrypted = m_channel.encrypted();
     if (tls == prelogin::Tls::LoginOnly)
         m_channel.leaveTls();
     publish();
     const auto request = Login7::parse(message->payload);
     if (!request)
-        return false;
+        return close(QStringLiteral("the client's LOGIN7 does not parse"));
     return login(*request);
 }
 
@@ -115,7 +125,7 @@ bool TdsSession::login(const Login7 &request)
     m_state.recordLogin(record);
     if (!errors.isEmpty()) {
         m_channel.send(TdsReply{loginreply::refused(errors), {}});
-        return false;
+        return close(QStringLiteral("the login failed (%1)").arg(errors.first().number));
     }
     const int packetSize = request.packetSize == 0
                                ? 4096
@@ -144,7 +154,7 @@ bool TdsSession::answerBatch(const QByteArray &payload)
     const Faults faults = m_state.faults();
     if (!delay(faults.batchDelayMs + faults.latencyMs, faults.ignoreAttention)) {
         if (m_channel.attentionPending())
-            return acknowledgeAttention();
+            return endInterrupted();
         return false;
     }
     TdsReply reply;
@@ -155,13 +165,22 @@ bool TdsSession::answerBatch(const QByteArray &payload)
                                    faults.reuseReplies);
     }
     if (m_channel.attentionPending())
-        return acknowledgeAttention();
+        return endInterrupted();
     if (m_stopping || m_channel.peerGone())
         return false;
     const auto sent = m_channel.send(reply, faults.closeAfterRows);
     if (sent == PacketChannel::SendResult::Cancelled)
         m_state.recordAttention();
+    if (sent == PacketChannel::SendResult::Dropped && !m_channel.peerGone())
+        return close(QStringLiteral("dropped after %1 rows, as the faults ask")
+                         .arg(faults.closeAfterRows));
     return sent != PacketChannel::SendResult::Dropped;
+}
+
+bool TdsSession::endInterrupted()
+{
+    m_state.recordAttention();
+    return m_channel.endInterrupted();
 }
 
 bool TdsSession::acknowledgeAttention()
@@ -170,12 +189,42 @@ bool TdsSession::acknowledgeAttention()
     return m_channel.acknowledgeAttention();
 }
 
+bool TdsSession::close(const QString &why)
+{
+    m_record.closedBecause = why;
+    return false;
+}
+
 void TdsSession::run()
 {
     m_connectionId = m_state.openConnection();
+    const Limits limits = m_state.limits();
+    m_channel.setLimits(limits.maxMessageBytes, limits.idleTimeoutMs);
     serve();
+    if (m_stopping)
+        m_record.closedBecause = QStringLiteral("the server stopped");
+    else if (m_record.closedBecause.isEmpty())
+        m_record.closedBecause = m_channel.failureText();
+    // What is left: a wait before a handshake or login answer ended by an attention.
+    if (m_record.closedBecause.isEmpty())
+        m_record.closedBecause = QStringLiteral("the client cancelled before its login");
     m_record.ended = true;
     publish();
+}
+
+// A request larger than the limit is refused before the connection closes, as the
+// client may still be sending the rest of it.
+void TdsSession::refuseTooLarge()
+{
+    m_channel.send(TdsReply{
+        tokens::errorReply(SqlError{50000, 20,
+                                    QStringLiteral("The request is larger than this server "
+                                                   "accepts (%1 bytes); the connection is "
+                                                   "closed.")
+                                        .arg(m_channel.maxMessageBytes())},
+                           tokens::NoStatement),
+        {}});
+    m_channel.closeAfterReply();
 }
 
 void TdsSession::serve()
@@ -184,8 +233,11 @@ void TdsSession::serve()
         return;
     while (!m_stopping) {
         const auto message = m_channel.read();
-        if (!message)
+        if (!message) {
+            if (m_channel.failure() == PacketChannel::Failure::TooLarge)
+                refuseTooLarge();
             return;
+        }
         ++(m_channel.encrypted() ? m_record.requestsEncrypted : m_record.requestsInClear);
         publish();
         bool ok = true;
@@ -210,6 +262,9 @@ void TdsSession::serve()
                      {}}) == PacketChannel::SendResult::Sent;
             break;
         default:
+            close(QStringLiteral("the client sent a message of type 0x%1, which is not a "
+                                 "request")
+                      .arg(message->type, 2, 16, QChar(u'0')));
             return;
         }
         if (!ok)

@@ -32,6 +32,7 @@ int main(int argc, char *argv[])
     if (!options) {
         std::fprintf(stderr, "tdsserver: %s\nusage: tdsserver [--port N] [--latency MS] "
                              "[--no-reply-cache] [--encryption not-supported|off|on|required] "
+                             "[--max-message BYTES] [--idle-timeout SECONDS] "
                              "[--login USER:PASSWORD[:DEFAULTDB]]... "
                              "[--database NAME[:SCRIPTFILE]]...\n",
                      qPrintable(error));
@@ -43,6 +44,10 @@ int main(int argc, char *argv[])
     faults.reuseReplies = options->reuseReplies;
     server.setFaults(faults);
     server.setEncryption(options->encryption);
+    server.setLimits(options->limits);
+    server.setCloseLog([](int connection, const QString &why) {
+        std::fprintf(stderr, "connection %d closed: %s\n", connection, qPrintable(why));
+    });
     try {
         for (const auto &login : options->logins) {
             server.addLogin(login.user, login.password,

@@ -7,11 +7,13 @@
 #include "tdsserver/ServerOptions.h"
 #include "tdsserver/ServerState.h"
 #include "tdsserver/TdsServer.h"
+#include "tdsserver/TdsTokens.h"
 #include "tdsserver/TdsWire.h"
 
 #include <QProcess>
 #include <QtTest>
 
+#include <cstdio>
 #include <thread>
 
 #include <sql.h>
@@ -114,6 +116,10 @@ private slots:
     void statementLogIsBounded();
     void doneTokensNameTheirStatement_data();
     void doneTokensNameTheirStatement();
+    void setInFrontOfAStatement_data();
+    void setInFrontOfAStatement();
+    void selectOfConstants_data();
+    void selectOfConstants();
     void databaseList_data();
     void databaseList();
     void discrepancy_data();
@@ -129,11 +135,17 @@ private slots:
     void loginInTheClearRefused();
     void attentionLeavesTheConnectionUsable_data();
     void attentionLeavesTheConnectionUsable();
+    void attentionEndsTheReplyBeforeItsAcknowledgement_data();
     void attentionEndsTheReplyBeforeItsAcknowledgement();
     void queryTimeoutIsAcknowledged_data();
     void queryTimeoutIsAcknowledged();
     void droppedConnectionFailsTheFetch();
     void slowLoginTimesOut();
+    void protocolFaultsClose_data();
+    void protocolFaultsClose();
+    void tooLargeMessageIsRefused();
+    void idleClientIsClosed_data();
+    void idleClientIsClosed();
     void manyClientsAtOnce();
     void stopDropsConnections();
 
@@ -173,6 +185,7 @@ void TestTdsServer::initTestCase()
 void TestTdsServer::init()
 {
     m_server.setFaults({});
+    m_server.setLimits({});
     m_server.setEncryption(Encryption::Off);
     m_server.clearLog();
 }
@@ -327,8 +340,16 @@ void TestTdsServer::serverOptions_data()
                        QStringLiteral("--login"), QStringLiteral("sa:pw:demo"),
                        QStringLiteral("--login"), QStringLiteral("ro:pw"),
                        QStringLiteral("--database"), QStringLiteral("demo:/tmp/demo.sql"),
-                       QStringLiteral("--database"), QStringLiteral("empty")}
+                       QStringLiteral("--database"), QStringLiteral("empty"),
+                       QStringLiteral("--max-message"), QStringLiteral("65536"),
+                       QStringLiteral("--idle-timeout"), QStringLiteral("30")}
         << true;
+    QTest::newRow("no message fits") << QStringList{QStringLiteral("--max-message"),
+                                                    QStringLiteral("0")}
+                                     << false;
+    QTest::newRow("idle timeout in minutes") << QStringList{QStringLiteral("--idle-timeout"),
+                                                            QStringLiteral("5m")}
+                                             << false;
     QTest::newRow("port out of range") << QStringList{QStringLiteral("--port"),
                                                       QStringLiteral("65536")}
                                        << false;
@@ -355,6 +376,10 @@ void TestTdsServer::serverOptions()
     const auto options = tds::ServerOptions::parse(arguments, &error);
     QCOMPARE(options.has_value(), valid);
     QCOMPARE(error.isEmpty(), valid);
+    if (options && arguments.isEmpty()) {
+        QCOMPARE(options->limits.maxMessageBytes, 16 * 1024 * 1024);
+        QCOMPARE(options->limits.idleTimeoutMs, 0);
+    }
     if (options && arguments.size() > 2) {
         QCOMPARE(options->port, 1433);
         QCOMPARE(options->latencyMs, 20);
@@ -365,6 +390,8 @@ void TestTdsServer::serverOptions()
         QCOMPARE(options->logins[1].defaultDatabase, QString());
         QCOMPARE(options->databases[0].scriptFile, QStringLiteral("/tmp/demo.sql"));
         QCOMPARE(options->databases[1].name, QStringLiteral("empty"));
+        QCOMPARE(options->limits.maxMessageBytes, 65536);
+        QCOMPARE(options->limits.idleTimeoutMs, 30000);
     }
 }
 
@@ -375,7 +402,6 @@ void TestTdsServer::programServesUntilTerminated()
     script.write("INSERT INTO Vendor VALUES (4, 'V4', 'From the script');");
     script.close();
     QProcess program;
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);   // sanitizer reports too
     program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tdsserver"),
                   {QStringLiteral("--login"), QStringLiteral("demo:demo:shop"),
                    QStringLiteral("--database"), QStringLiteral("shop:") + script.fileName()});
@@ -393,8 +419,14 @@ void TestTdsServer::programServesUntilTerminated()
     QVERIFY2(probe.exec(accountListSql(1)), qPrintable(probe.error()));
     QCOMPARE(probe.rows().size(), 1);
     QCOMPARE(probe.rows()[0][2].toString(), QStringLiteral("From the script"));
+    // The program says why each connection closed.
+    probe.disconnect();
+    QByteArray said;
+    QTRY_VERIFY((said += program.readAllStandardError())
+                    .contains("connection 1 closed: the client closed the connection\n"));
     program.terminate();
     QVERIFY(program.waitForFinished(10000));
+    std::fputs((said + program.readAllStandardError()).constData(), stderr);   // sanitizer reports
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
 }
@@ -422,9 +454,6 @@ void TestTdsServer::statementErrors_data()
         << QStringLiteral("Error converting data type nvarchar to numeric.");
     QTest::newRow("a write") << acc << QStringLiteral("update Client set name = 'x'") << 102
                              << QStringLiteral("Incorrect syntax near 'update'.");
-    QTest::newRow("a select after a SET statement")
-        << acc << QStringLiteral("SET NOCOUNT ON select dclink from Client") << 102
-        << QStringLiteral("Incorrect syntax near 'SET'.");
     QTest::newRow("select with a where clause")
         << acc << QStringLiteral("select * from Client where dclink = 1") << 102
         << QStringLiteral("Incorrect syntax near 'where'.");
@@ -652,6 +681,85 @@ void TestTdsServer::doneTokensNameTheirStatement()
         got.append({tds::wire::getU16(*reply, at + 1), tds::wire::getU16(*reply, at + 3)});
     }
     QCOMPARE(got, dones);
+}
+
+void TestTdsServer::setInFrontOfAStatement_data()
+{
+    QTest::addColumn<QString>("sets");
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QList<Done>>("setDones");
+    QTest::newRow("SET NOCOUNT ON select 1") << QStringLiteral("SET NOCOUNT ON ")
+                                             << QStringLiteral("select 1")
+                                             << QList<Done>{{0x01, 0xB9}};
+    QTest::newRow("two SETs, semicolons, the account list")
+        << QStringLiteral("SET NOCOUNT ON; set ansi_warnings off;\r\n") << accountListSql(0)
+        << QList<Done>{{0x01, 0xB9}, {0x01, 0xBA}};
+    QTest::newRow("the database list")
+        << QStringLiteral("set transaction isolation level read committed\n")
+        << QStringLiteral("select name from master.sys.sysdatabases Where "
+                          "DATABASEPROPERTYEX(name, 'STATUS') = 'ONLINE' order by name")
+        << QList<Done>{{0x01, 0xB9}};
+    QTest::newRow("a statement that fails") << QStringLiteral("SET TEXTSIZE 2147483647 ")
+                                            << QStringLiteral("select * from Nowhere")
+                                            << QList<Done>{{0x01, 0xB9}};
+}
+
+// The SETs' DONEs, then the statement's reply as if it had come alone.
+void TestTdsServer::setInFrontOfAStatement()
+{
+    QFETCH(QString, sets);
+    QFETCH(QString, statement);
+    QFETCH(QList<Done>, setDones);
+    RawTdsClient client;
+    QVERIFY(client.connectTo(m_port));
+    client.sendLogin(QStringLiteral("tester"), QStringLiteral("secret"));
+    QVERIFY(client.readMessage());
+    client.sendBatch(statement);
+    const auto alone = client.readMessage();
+    client.sendBatch(sets + statement);
+    const auto reply = client.readMessage();
+    QVERIFY(alone && reply);
+    QByteArray expected;
+    for (const Done &done : setDones)
+        tds::tokens::appendDone(expected, quint16(done.first), tds::tokens::Command(done.second));
+    QCOMPARE(reply->toHex(), (expected + *alone).toHex());
+}
+
+void TestTdsServer::selectOfConstants_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("values");   // as text; NULL for NULL
+    QTest::newRow("select 1") << QStringLiteral("select 1") << QStringList{QString()}
+                              << QStringList{QStringLiteral("1")};
+    QTest::newRow("every kind, aliases")
+        << QStringLiteral("SELECT -7 AS n, N'Ωmega' [w], 'it''s' AS t, -1.50 d, NULL, "
+                          "+12345678901;")
+        << QStringList{QStringLiteral("n"), QStringLiteral("w"), QStringLiteral("t"),
+                       QStringLiteral("d"), QString(), QString()}
+        << QStringList{QStringLiteral("-7"), QStringLiteral("Ωmega"), QStringLiteral("it's"),
+                       QStringLiteral("-1.50"), QStringLiteral("NULL"),
+                       QStringLiteral("12345678901")};
+}
+
+void TestTdsServer::selectOfConstants()
+{
+    QFETCH(QString, sql);
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, values);
+    OdbcProbe probe;
+    QVERIFY2(connect(probe), qPrintable(probe.error()));
+    QVERIFY2(probe.exec(sql), qPrintable(probe.error()));
+    QCOMPARE(probe.rows().size(), 1);
+    QStringList gotNames;
+    for (const auto &column : probe.columns())
+        gotNames.append(column.name);
+    QCOMPARE(gotNames, names);
+    QStringList got;
+    const QList<QVariantList> rows = probe.rows();
+    for (const QVariant &value : rows.first())
+        got.append(value.isValid() ? value.toString() : QStringLiteral("NULL"));
+    QCOMPARE(got, values);
 }
 
 void TestTdsServer::databaseList_data()
@@ -982,8 +1090,28 @@ void TestTdsServer::attentionLeavesTheConnectionUsable()
     QCOMPARE(probe.rows().last()[0].toInt(), rows == 3 ? 3 : rows - 1);
 }
 
+void TestTdsServer::attentionEndsTheReplyBeforeItsAcknowledgement_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<int>("delayMs");
+    QTest::addColumn<bool>("midStream");
+    const QString wide = QStringLiteral("select v from Wide");
+    QTest::newRow("before the first byte of the reply") << wide << 20000 << false;
+    QTest::newRow("while the server computes") << QStringLiteral("select n from Endless") << 0
+                                               << false;
+    QTest::newRow("while the reply is being sent") << wide << 0 << true;
+}
+
+// Whatever the moment, the interrupted request's reply ends with a DONE of its own (after
+// whole rows only) and the acknowledgement follows as a message of its own.
 void TestTdsServer::attentionEndsTheReplyBeforeItsAcknowledgement()
 {
+    QFETCH(QString, sql);
+    QFETCH(int, delayMs);
+    QFETCH(bool, midStream);
+    tds::Faults faults;
+    faults.batchDelayMs = delayMs;
+    m_server.setFaults(faults);
     RawTdsClient client;
     QVERIFY(client.connectTo(m_port));
     client.sendLogin(QStringLiteral("tester"), QStringLiteral("secret"));
@@ -991,29 +1119,40 @@ void TestTdsServer::attentionEndsTheReplyBeforeItsAcknowledgement()
     QVERIFY(login);
     QVERIFY2(login->contains(char(0xAD)), login->toHex().constData());   // LOGINACK
 
-    const QString sql = QStringLiteral("select v from Wide");
     client.sendBatch(sql);
-    QVERIFY(client.waitForData());
+    if (midStream)
+        QVERIFY(client.waitForData());
+    else
+        QTest::qWait(50);   // the server waits or computes by now
     client.sendAttention();
     const auto interrupted = client.readMessage();
     const auto acknowledgement = client.readMessage();
     QVERIFY(interrupted && acknowledgement);
-    // The acknowledgement alone: DONE with the attention bit.
+    QVERIFY(interrupted->size() >= 13);
+    const QByteArray done = interrupted->right(13);
+    QCOMPARE(quint8(done[0]), quint8(0xFD));
+    QCOMPARE(tds::wire::getU16(done, 1) & 0x21, 0);   // neither more nor the acknowledgement
+    QCOMPARE(interrupted->size() > 13, midStream);
     QCOMPARE(acknowledgement->size(), 13);
     QCOMPARE(quint8(acknowledgement->at(0)), quint8(0xFD));
     QVERIFY(quint8(acknowledgement->at(1)) & 0x20);
+    QCOMPARE(m_server.attentions(), 1);
 
-    client.sendBatch(sql);
+    m_server.setFaults({});
+    client.sendBatch(QStringLiteral("select v from Wide"));
     const auto whole = client.readMessage();
     QVERIFY(whole);
+    if (!midStream)
+        return;
     // Rows of the whole reply: ROW token, length, 4,000 UTF-16 characters; DONE after them.
     constexpr qsizetype rows = 2000;
     constexpr qsizetype rowSize = 1 + 2 + 8000;
     const qsizetype metadata = whole->size() - rows * rowSize - 13;
-    QVERIFY2(interrupted->size() > metadata && interrupted->size() < whole->size() - 13,
+    const qsizetype cut = interrupted->size() - 13;
+    QVERIFY2(cut > metadata && cut < whole->size() - 13,
              "the attention must arrive while the reply is being sent");
-    QCOMPARE((interrupted->size() - metadata) % rowSize, 0);
-    QCOMPARE(*interrupted, whole->left(interrupted->size()));
+    QCOMPARE((cut - metadata) % rowSize, 0);
+    QCOMPARE(interrupted->left(cut), whole->left(cut));
 }
 
 void TestTdsServer::queryTimeoutIsAcknowledged_data()
@@ -1076,6 +1215,138 @@ void TestTdsServer::slowLoginTimesOut()
     // The server gives up the login when the client leaves.
     QTRY_COMPARE_WITH_TIMEOUT(m_server.logins().size(), 1, 20000);
     QVERIFY(!m_server.logins().first().succeeded);
+}
+
+// The closed connection's record once it has ended.
+static tds::ConnectionRecord lastClosed(const TdsServer &server)
+{
+    if (!QTest::qWaitFor([&server] {
+            return !server.connections().isEmpty() && server.connections().last().ended;
+        }))
+        return {};
+    return server.connections().last();
+}
+
+static QByteArray packet(quint8 type, const QByteArray &payload, int length = -1)
+{
+    QByteArray out;
+    tds::wire::putU8(out, type);
+    tds::wire::putU8(out, 0x01);
+    tds::wire::putU16Be(out, quint16(length < 0 ? payload.size() + 8 : length));
+    tds::wire::putU32(out, 0);
+    return out + payload;
+}
+
+void TestTdsServer::protocolFaultsClose_data()
+{
+    QTest::addColumn<bool>("loggedIn");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("why");
+    const QString prelogin = QStringLiteral("the client's PRELOGIN does not parse");
+    QTest::newRow("PRELOGIN of bytes without an option table")
+        << false << packet(0x12, QByteArray(4000, '\x01')) << prelogin;
+    // VERSION at offset 6, 6 bytes long, in a PRELOGIN of 9 bytes.
+    QTest::newRow("PRELOGIN with an option past its end")
+        << false << packet(0x12, QByteArray::fromHex("000006000006ff0900")) << prelogin;
+    QTest::newRow("PRELOGIN with an option inside its table")
+        << false << packet(0x12, QByteArray::fromHex("000000000006ff090000000000")) << prelogin;
+    QTest::newRow("packet larger than the packet size")
+        << true << packet(0x01, QByteArray(5000, 'x'))
+        << QStringLiteral("the client sent a packet of 5008 bytes, larger than the packet "
+                          "size 4096");
+    QTest::newRow("packet larger than any packet size, before the login")
+        << false << packet(0x12, QByteArray(40000, 'x'))
+        << QStringLiteral("the client sent a packet of 40008 bytes, larger than the packet "
+                          "size 32767");
+    QTest::newRow("packet shorter than its header")
+        << true << packet(0x01, {}, 4)
+        << QStringLiteral("the client sent a packet length of 4 bytes, shorter than the "
+                          "header");
+    QTest::newRow("a reply packet") << true << packet(0x04, QByteArray(10, 'x'))
+                                    << QStringLiteral("the client sent a message of type 0x04, "
+                                                      "which is not a request");
+}
+
+// Nothing is answered to what breaks the protocol: the server closes.
+void TestTdsServer::protocolFaultsClose()
+{
+    QFETCH(bool, loggedIn);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, why);
+    RawTdsClient client;
+    QVERIFY(client.connectTo(m_port));
+    if (loggedIn) {
+        client.sendLogin(QStringLiteral("tester"), QStringLiteral("secret"));
+        QVERIFY(client.readMessage());
+    }
+    client.sendRaw(bytes);
+    QVERIFY(!client.readMessage());
+    QVERIFY(client.waitForClose());
+    QCOMPARE(lastClosed(m_server).closedBecause, why);
+}
+
+void TestTdsServer::tooLargeMessageIsRefused()
+{
+    tds::Limits limits;
+    limits.maxMessageBytes = 100000;
+    m_server.setLimits(limits);
+    RawTdsClient client;
+    QVERIFY(client.connectTo(m_port));
+    client.sendLogin(QStringLiteral("tester"), QStringLiteral("secret"));
+    QVERIFY(client.readMessage());
+    // Just under the limit: ALL_HEADERS (22 bytes) and the text.
+    client.sendBatch(QStringLiteral("select 1 --") + QString(49989 - 11, u'x'));
+    const auto answered = client.readMessage();
+    QVERIFY(answered);
+    QCOMPARE(errorNumbers(*answered), QList<int>());
+    // A message that never ends: refused once it passes the limit.
+    for (int i = 0; i < 40; ++i)
+        client.sendPacket(0x01, QByteArray(4088, 'x'), false);
+    const auto refused = client.readMessage();
+    QVERIFY(refused);
+    QCOMPARE(errorNumbers(*refused), QList<int>{50000});
+    QVERIFY2(QString::fromUtf16(reinterpret_cast<const char16_t *>(refused->constData() + 11),
+                                tds::wire::getU16(*refused, 9))
+                 .contains(u"larger than this server accepts (100000 bytes)"),
+             refused->toHex().constData());
+    QVERIFY(client.waitForClose());
+    QCOMPARE(lastClosed(m_server).closedBecause,
+             QStringLiteral("the client sent a message of more than 100000 bytes"));
+}
+
+void TestTdsServer::idleClientIsClosed_data()
+{
+    QTest::addColumn<bool>("loggedIn");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("silent from the start") << false << QByteArray();
+    QTest::newRow("idle after the login") << true << QByteArray();
+    QTest::newRow("in the middle of a packet") << true << packet(0x01, QByteArray(100, 'x'))
+                                                              .left(50);
+    QTest::newRow("in the middle of a message") << true << packet(0x01, QByteArray(100, 'x'))
+                                                               .replace(1, 1, "\0", 1);
+}
+
+// A lower bound only, as in every timed check here.
+void TestTdsServer::idleClientIsClosed()
+{
+    QFETCH(bool, loggedIn);
+    QFETCH(QByteArray, bytes);
+    tds::Limits limits;
+    limits.idleTimeoutMs = 300;
+    m_server.setLimits(limits);
+    RawTdsClient client;
+    QVERIFY(client.connectTo(m_port));
+    if (loggedIn) {
+        client.sendLogin(QStringLiteral("tester"), QStringLiteral("secret"));
+        QVERIFY(client.readMessage());
+    }
+    QElapsedTimer timer;
+    timer.start();
+    client.sendRaw(bytes);
+    QVERIFY(client.waitForClose());
+    QVERIFY(timer.elapsed() >= limits.idleTimeoutMs - 10);
+    QCOMPARE(lastClosed(m_server).closedBecause,
+             QStringLiteral("the client sent nothing for 300 ms"));
 }
 
 void TestTdsServer::manyClientsAtOnce()
