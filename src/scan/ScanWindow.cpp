@@ -130,7 +130,7 @@ void ScanWindow::createControls()
     lblUnbalanced = figure(QStringLiteral("With unbalanced transactions:"), "lblUnbalanced",
                            1, 0);
     lblTransactions = figure(QStringLiteral("Transactions listed:"), "lblTransactions", 0, 1);
-    lblTotal = figure(QStringLiteral("Total of Trandifference:"), "lblTotal", 1, 1);
+    lblTotal = figure(QStringLiteral("Out of balance by:"), "lblTotal", 1, 1);
     lblElapsed = figure(QStringLiteral("Elapsed:"), "lblElapsed", 0, 2);
     lblLeft = figure(QStringLiteral("Time left:"), "lblLeft", 1, 2);
     figures->setColumnStretch(6, 1);
