@@ -25,7 +25,7 @@ AllocationsSession::~AllocationsSession()
     if (!m_thread)
         return;
     m_cancellation->cancel();
-    m_worker->disconnect(this);
+    forgetWorker();
     if (m_thread->wait(Cancellation::confirmWaitMs))
         delete m_thread;
     else
@@ -38,17 +38,18 @@ void AllocationsSession::start()
         return;
     m_cancellation = std::make_shared<Cancellation>();
     m_thread = new QThread;
-    m_worker = new AllocationsWorker(m_connectionString, m_key, m_module);
-    m_worker->moveToThread(m_thread);
+    auto *worker = new AllocationsWorker(m_connectionString, m_key, m_module);
+    worker->moveToThread(m_thread);
     // The run is the thread's one piece of work; the worker goes when it ends.
-    connect(m_thread, &QThread::started, m_worker,
-            [worker = m_worker, cancellation = m_cancellation] {
+    connect(m_thread, &QThread::started, worker,
+            [worker, cancellation = m_cancellation] {
                 worker->run(cancellation);
                 QThread::currentThread()->quit();
             });
-    connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
-    connect(m_worker, &AllocationsWorker::found, this, &AllocationsSession::take);
-    connect(m_worker, &AllocationsWorker::ended, this, &AllocationsSession::ended);
+    connect(m_thread, &QThread::finished, worker, &QObject::deleteLater);
+    m_fromWorker = {
+        connect(worker, &AllocationsWorker::found, this, &AllocationsSession::take),
+        connect(worker, &AllocationsWorker::ended, this, &AllocationsSession::ended)};
     setState(State::Running);
     m_thread->start();
 }
@@ -95,13 +96,20 @@ void AllocationsSession::release()
     m_confirmWait.stop();
     if (!m_thread)
         return;
-    m_worker->disconnect(this);
+    forgetWorker();
     connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
     if (m_thread->isFinished())
         m_thread->deleteLater();
     m_thread = nullptr;
-    m_worker = nullptr;
     m_cancellation.reset();
+}
+
+// By the connections, not the worker: it may be gone with its thread already.
+void AllocationsSession::forgetWorker()
+{
+    for (const QMetaObject::Connection &connection : std::as_const(m_fromWorker))
+        disconnect(connection);
+    m_fromWorker.clear();
 }
 
 void AllocationsSession::setState(State state, const QString &message)

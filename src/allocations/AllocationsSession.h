@@ -2,13 +2,13 @@
 
 #include "allocations/AllocationsFound.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
 #include <memory>
 
-class AllocationsWorker;
 class Cancellation;
 class QThread;
 
@@ -51,6 +51,7 @@ private:
     void take(const AllocationsFound &found);
     void confirmWaitOver();
     void release();   // lets the thread and the worker end on their own
+    void forgetWorker();
     void setState(State state, const QString &message = {});
 
     QString m_connectionString;
@@ -59,7 +60,7 @@ private:
     State m_state = State::Idle;
     QString m_message;
     QThread *m_thread = nullptr;                  // of the run under way
-    AllocationsWorker *m_worker = nullptr;        // lives on m_thread
+    QList<QMetaObject::Connection> m_fromWorker;  // its worker's signals
     std::shared_ptr<Cancellation> m_cancellation; // of the run under way
     QTimer m_confirmWait;                         // from stop() until the server confirms
 };
