@@ -9,6 +9,7 @@
 #include "widgets/GridActions.h"
 #include "widgets/WindowSetup.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -149,6 +150,13 @@ void ScanWindow::createControls()
     grdResults->setWordWrap(false);
     GridActions::attach(grdResults,
                         [this] { return ResultStatus::csvFileName(m_module, m_database); });
+    auto *allocations = named(new QAction(QStringLiteral("Show allocations…"), grdResults),
+                              "actShowAllocations");
+    connect(allocations, &QAction::triggered, this, &ScanWindow::chooseAllocations);
+    auto *separator = new QAction(grdResults);
+    separator->setSeparator(true);
+    const QList<QAction *> gridActions = grdResults->actions();
+    grdResults->insertActions(gridActions.value(0), {allocations, separator});
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(buttons);
@@ -250,6 +258,23 @@ void ScanWindow::chooseRow(const QModelIndex &index)
     const QModelIndex source = m_sorted->mapToSource(index);
     if (source.isValid())
         emit accountChosen(m_module, m_model->accountOfRow(source.row()).key);
+}
+
+void ScanWindow::chooseAllocations()
+{
+    const QModelIndex source = m_sorted->mapToSource(grdResults->currentIndex());
+    if (!source.isValid())
+        return;
+    const ScanAccount &account = m_model->accountOfRow(source.row());
+    std::optional<qint64> key;
+    for (int column = 0; column < m_model->columnCount(); ++column) {
+        if (m_model->headerData(column, Qt::Horizontal).toString() == u"iFromRecID") {
+            const QVariant value = m_model->index(source.row(), column).data(ScanModel::SortRole);
+            if (!value.isNull())
+                key = value.toLongLong();
+        }
+    }
+    emit allocationsChosen({m_module, account.key, account.account, account.name}, key);
 }
 
 qint64 ScanWindow::elapsedMs() const

@@ -2,6 +2,7 @@
 
 #include "scan/ScanAccount.h"
 #include "scan/ScanBlock.h"
+#include "frmMain/ResultStatus.h"
 #include "scan/ScanWorker.h"
 
 #include <QElapsedTimer>
@@ -11,6 +12,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class Cancellation;
 class QLabel;
@@ -54,6 +56,9 @@ public:
 signals:
     // A row was double-clicked or Enter pressed on it: show that account in "GO".
     void accountChosen(const QString &module, const QString &key);
+    // "Show allocations…" on a row: the allocations behind the row's transaction.
+    void allocationsChosen(const ResultStatus::Account &account,
+                           std::optional<qint64> iFromRecID);
 
 public slots:
     void btnStartClick();
@@ -72,6 +77,7 @@ private:
     void giveUpWorker();
     void confirmWaitOver();
     void chooseRow(const QModelIndex &index);
+    void chooseAllocations();
     void showFigures();
     void showButtons();
     [[nodiscard]] qint64 elapsedMs() const;
