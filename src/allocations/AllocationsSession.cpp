@@ -14,6 +14,8 @@ AllocationsSession::AllocationsSession(QString connectionString, QString key, QS
 {
     qRegisterMetaType<AllocationsFound>();
     m_confirmWait.setSingleShot(true);
+    // A coarse timer may fire a twentieth early: the server gets its full time.
+    m_confirmWait.setTimerType(Qt::PreciseTimer);
     m_confirmWait.setInterval(Cancellation::confirmWaitMs);
     connect(&m_confirmWait, &QTimer::timeout, this, &AllocationsSession::confirmWaitOver);
 }

@@ -1,6 +1,7 @@
 #include "frmMain/TformMain.h"
 
 #include "allocations/AllocationsWindows.h"
+#include "allocations/ShowAllocationsAction.h"
 #include "data/Query.h"
 #include "data/QueryModel.h"
 #include "FDUtils/PromptConnection.h"
@@ -124,14 +125,8 @@ void TformMain::createControls()
     lblStatus = named(new StatusLabel(this), "lblStatus");
     lblStatus->setGeometry(statusLeft, 5, qMax(0, width() - statusLeft - statusRightMargin), 40);
     GridActions::attach(wwDBGrid1, [this] { return exportFileName(); });
-    auto *allocations = named(new QAction(QStringLiteral("Show allocations…"), wwDBGrid1),
-                              "actShowAllocations");
-    connect(allocations, &QAction::triggered, this,
+    connect(ShowAllocationsAction::addTo(wwDBGrid1), &QAction::triggered, this,
             [this] { showRowAllocations(wwDBGrid1->currentIndex()); });
-    auto *separator = new QAction(wwDBGrid1);
-    separator->setSeparator(true);
-    const QList<QAction *> gridActions = wwDBGrid1->actions();
-    wwDBGrid1->insertActions(gridActions.value(0), {allocations, separator});
     wwDBLookupCombo1->setTypeAhead([this](const QString &typed) { return m_search.find(typed); });
 
     QWidget::setTabOrder(cbModule, wwDBLookupCombo1);

@@ -1,5 +1,6 @@
 #include "scan/ScanWindow.h"
 
+#include "allocations/ShowAllocationsAction.h"
 #include "data/Cancellation.h"
 #include "data/ConnectionString.h"
 #include "frmMain/ResultStatus.h"
@@ -150,13 +151,8 @@ void ScanWindow::createControls()
     grdResults->setWordWrap(false);
     GridActions::attach(grdResults,
                         [this] { return ResultStatus::csvFileName(m_module, m_database); });
-    auto *allocations = named(new QAction(QStringLiteral("Show allocations…"), grdResults),
-                              "actShowAllocations");
-    connect(allocations, &QAction::triggered, this, &ScanWindow::chooseAllocations);
-    auto *separator = new QAction(grdResults);
-    separator->setSeparator(true);
-    const QList<QAction *> gridActions = grdResults->actions();
-    grdResults->insertActions(gridActions.value(0), {allocations, separator});
+    connect(ShowAllocationsAction::addTo(grdResults), &QAction::triggered, this,
+            &ScanWindow::chooseAllocations);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(buttons);
