@@ -38,8 +38,9 @@ Text outcome(const Finding &shown)
     if (shown.totalDifference.isEmpty())
         return {QStringLiteral("%1 unbalanced").arg(shown.transactions),
                 count + QStringLiteral(" out of balance, ") + seconds(shown.milliseconds)};
-    // The narrow place has room for the count and the figure; the sentence names it.
-    return {QStringLiteral("%1 unbalanced, %2").arg(shown.transactions).arg(shown.totalDifference),
+    // The narrow place has room for the count and the figure only; the sentence
+    // names the figure.
+    return {QStringLiteral("%1 off by %2").arg(shown.transactions).arg(shown.totalDifference),
             count + QStringLiteral(" out of balance by ") + shown.totalDifference
                 + QStringLiteral(" in all, ") + seconds(shown.milliseconds)};
 }

@@ -173,7 +173,7 @@ void TestResults::statusNamesWhatTheGridShows()
     QVERIFY2(rows.match(m_window->lblStatus->toolTip()).hasMatch(),
              qPrintable(m_window->lblStatus->toolTip()));
     QCOMPARE(m_window->lblStatus->text().section(u'\n', 1),
-             QStringLiteral("4 unbalanced, 10.02"));
+             QStringLiteral("4 off by 10.02"));
 
     chooseAccount(*m_window, 0);    // BAL01 balances
     go();

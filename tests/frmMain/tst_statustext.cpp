@@ -139,12 +139,12 @@ void TestStatusText::finding_data()
     const Finding none{mueller, false, 0, "0", 1234};
     QTest::newRow("rows")
         << six << std::optional(mueller)
-        << "AR C0001 Müller & Söhne\n6 unbalanced, 98,782.79"
+        << "AR C0001 Müller & Söhne\n6 off by 98,782.79"
         << "AR C0001 Müller & Söhne: 6 transactions out of balance by 98,782.79 in all,"
            " 0.04 s.";
     QTest::newRow("one row")
         << Finding{mueller, false, 1, "0.01", 5} << std::optional(mueller)
-        << "AR C0001 Müller & Söhne\n1 unbalanced, 0.01"
+        << "AR C0001 Müller & Söhne\n1 off by 0.01"
         << "AR C0001 Müller & Söhne: 1 transaction out of balance by 0.01 in all, 0.01 s.";
     QTest::newRow("sum not exact")
         << Finding{mueller, false, 2, {}, 5} << std::optional(mueller)
