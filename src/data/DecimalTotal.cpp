@@ -10,8 +10,28 @@ constexpr qsizetype maxWholeDigits = 20;
 
 bool DecimalTotal::add(QStringView text)
 {
-    const bool negative = text.startsWith(u'-');
-    if (negative || text.startsWith(u'+'))
+    bool negative = false;
+    __int128 value = 0;
+    if (!parse(text, &negative, &value))
+        return false;
+    m_units += negative ? -value : value;
+    return true;
+}
+
+bool DecimalTotal::addMagnitude(QStringView text)
+{
+    bool negative = false;
+    __int128 value = 0;
+    if (!parse(text, &negative, &value))
+        return false;
+    m_units += value;
+    return true;
+}
+
+bool DecimalTotal::parse(QStringView text, bool *negative, __int128 *result) const
+{
+    *negative = text.startsWith(u'-');
+    if (*negative || text.startsWith(u'+'))
         text = text.mid(1);
     const qsizetype point = text.indexOf(u'.');
     const QStringView whole = point < 0 ? text : text.left(point);
@@ -31,7 +51,7 @@ bool DecimalTotal::add(QStringView text)
             return false;
         units = units * 10 + (c.unicode() - u'0');
     }
-    m_units += negative ? -units : units;
+    *result = units;
     return true;
 }
 

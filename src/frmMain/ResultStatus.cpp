@@ -35,25 +35,24 @@ Text outcome(const Finding &shown)
     const QString count = shown.transactions == 1
                               ? QStringLiteral("1 transaction")
                               : QStringLiteral("%1 transactions").arg(shown.transactions);
-    QString brief = QStringLiteral("%1 unbalanced").arg(shown.transactions);
-    QString full = count + QStringLiteral(" out of balance");
-    if (!shown.totalDifference.isEmpty()) {
-        brief += QStringLiteral(", ") + shown.totalDifference;
-        full += QStringLiteral(", total difference ") + shown.totalDifference;
-    }
-    return {brief, full + QStringLiteral(", ") + seconds(shown.milliseconds)};
+    if (shown.totalDifference.isEmpty())
+        return {QStringLiteral("%1 unbalanced").arg(shown.transactions),
+                count + QStringLiteral(" out of balance, ") + seconds(shown.milliseconds)};
+    // The narrow place has room for the count and the figure only; the sentence
+    // names the figure.
+    return {QStringLiteral("%1 off by %2").arg(shown.transactions).arg(shown.totalDifference),
+            count + QStringLiteral(" out of balance by ") + shown.totalDifference
+                + QStringLiteral(" in all, ") + seconds(shown.milliseconds)};
 }
 
-// "-98753.09" as "-98,753.09".
+// "98753.09" as "98,753.09".
 QString grouped(const QString &plain)
 {
-    const bool negative = plain.startsWith(u'-');
     const qsizetype point = plain.indexOf(u'.');
-    QString whole = plain.mid(negative ? 1 : 0, point < 0 ? -1 : point - (negative ? 1 : 0));
+    QString whole = plain.left(point < 0 ? plain.size() : point);
     for (qsizetype at = whole.size() - 3; at > 0; at -= 3)
         whole.insert(at, u',');
-    return (negative ? QStringLiteral("-") : QString()) + whole
-           + (point < 0 ? QString() : plain.mid(point));
+    return whole + (point < 0 ? QString() : plain.mid(point));
 }
 
 } // namespace
@@ -99,7 +98,7 @@ Finding found(const Account &account, const Query &q, qint64 milliseconds)
         if (!value.isNull())
             differences.append(value.toString());
     }
-    return {account, false, q.rowCount(), decimalSum(differences), milliseconds};
+    return {account, false, q.rowCount(), absoluteSum(differences), milliseconds};
 }
 
 QString csvFileName(const QString &module, const QString &what)
@@ -114,7 +113,7 @@ QString csvFileName(const QString &module, const QString &what)
     return QStringLiteral("%1-%2-unbalanced.csv").arg(module, part);
 }
 
-QString decimalSum(const QStringList &values)
+QString absoluteSum(const QStringList &values)
 {
     int scale = 0;
     for (const QString &text : values) {
@@ -125,7 +124,7 @@ QString decimalSum(const QStringList &values)
         return {};
     DecimalTotal total(scale);
     for (const QString &text : values) {
-        if (!total.add(text))
+        if (!total.addMagnitude(text))
             return {};
     }
     return grouped(total.text());

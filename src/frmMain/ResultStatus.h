@@ -26,7 +26,7 @@ struct Finding
     Account account{};
     bool failed = false;
     int transactions = 0;
-    QString totalDifference{};   // the exact sum of Trandifference, grouped
+    QString totalDifference{};   // the exact sum of Trandifference without signs, grouped
     qint64 milliseconds = 0;
 };
 
@@ -46,9 +46,10 @@ struct Finding
 // hold become "_", and so does a leading point.
 [[nodiscard]] QString csvFileName(const QString &module, const QString &what);
 
-// The exact sum of decimals written with a point ("-1234.5"), in thousands
-// grouped by commas ("-1,234.50") with as many decimals as the longest value;
-// empty when a value is not such a decimal or longer than 20 + 6 digits.
-[[nodiscard]] QString decimalSum(const QStringList &values);
+// The exact sum of decimals written with a point ("-1234.5"), each taken without
+// its sign so that differences do not cancel out, in thousands grouped by commas
+// ("1,234.50") with as many decimals as the longest value; empty when a value is
+// not such a decimal or longer than 20 + 6 digits.
+[[nodiscard]] QString absoluteSum(const QStringList &values);
 
 } // namespace ResultStatus

@@ -1,5 +1,7 @@
 #include "frmMain/TformMain.h"
 
+#include "allocations/AllocationsWindows.h"
+#include "allocations/ShowAllocationsAction.h"
 #include "data/Query.h"
 #include "data/QueryModel.h"
 #include "FDUtils/PromptConnection.h"
@@ -53,6 +55,7 @@ TformMain::TformMain(QWidget *parent)
     , ds(named(new QueryModel(this), "ds"))
     , m_accounts(new QueryModel(this))
     , m_statements(new StatementSession(this))
+    , m_allocationWindows(new AllocationsWindows(this, [this] { return con.connectionString(); }))
 {
     setObjectName(QStringLiteral("formMain"));
     setWindowTitle(QStringLiteral("Corrupt Allocation finder"));
@@ -122,6 +125,8 @@ void TformMain::createControls()
     lblStatus = named(new StatusLabel(this), "lblStatus");
     lblStatus->setGeometry(statusLeft, 5, qMax(0, width() - statusLeft - statusRightMargin), 40);
     GridActions::attach(wwDBGrid1, [this] { return exportFileName(); });
+    connect(ShowAllocationsAction::addTo(wwDBGrid1), &QAction::triggered, this,
+            [this] { showRowAllocations(wwDBGrid1->currentIndex()); });
     wwDBLookupCombo1->setTypeAhead([this](const QString &typed) { return m_search.find(typed); });
 
     QWidget::setTabOrder(cbModule, wwDBLookupCombo1);
@@ -147,6 +152,8 @@ void TformMain::connectHandlers()
     connect(BitBtn1, &QPushButton::clicked, this, &TformMain::BitBtn1Click);
     connect(btnAllAccounts, &QPushButton::clicked, this, &TformMain::btnAllAccountsClick);
     connect(q, &Query::changed, wwDBGrid1, &QTableView::resizeColumnsToContents);
+    // Double-click or Enter on a result row shows the allocations behind it.
+    connect(wwDBGrid1, &QAbstractItemView::activated, this, &TformMain::showRowAllocations);
     // The picked account is the current record of the account list, and the box
     // always shows the current record: the account "GO" uses.
     connect(wwDBLookupCombo1, &QComboBox::activated, qLookup, &Query::setCurrentRow);
@@ -249,6 +256,7 @@ void TformMain::btnAllAccountsClick()
         }
         auto *window = new ScanWindow(con.connectionString(), m_listModule, accounts, this);
         connect(window, &ScanWindow::accountChosen, this, &TformMain::showAccount);
+        connect(window, &ScanWindow::allocationsChosen, this, &TformMain::showAllocations);
         m_scans.insert(m_listModule, window);
         window->show();
     });
@@ -279,6 +287,23 @@ void TformMain::showAccount(const QString &module, const QString &key)
     }
     qLookup->setCurrentRow(row);
     BitBtn1Click();
+}
+
+void TformMain::showAllocations(const Account &account,
+                                std::optional<qint64> iFromRecID)
+{
+    ErrorBoxes::runGuarded(this, [&] { m_allocationWindows->show(account, iFromRecID); });
+}
+
+// The grid shows the account of the last "GO", whichever is selected now.
+void TformMain::showRowAllocations(const QModelIndex &index)
+{
+    if (!index.isValid() || !m_finding || m_finding->failed)
+        return;
+    const int column = q->columnIndex(QStringLiteral("iFromRecID"));
+    const QVariant key = column < 0 ? QVariant() : q->value(index.row(), column);
+    showAllocations(m_finding->account,
+                    key.isNull() ? std::nullopt : std::optional(key.toLongLong()));
 }
 
 void TformMain::inform(const QString &text)

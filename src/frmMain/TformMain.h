@@ -10,6 +10,7 @@
 
 #include <optional>
 
+class AllocationsWindows;
 class CloseUpComboBox;
 class LookupCombo;
 class Query;
@@ -53,6 +54,10 @@ public slots:
     // Makes the account of module with key the current one and runs "GO" for it,
     // loading module's account list first when the list holds the other one.
     void showAccount(const QString &module, const QString &key);
+    // Opens account's allocations window (or raises it) with the transaction of
+    // a result row selected: the row's iFromRecID, or none for a row without one.
+    void showAllocations(const Account &account,
+                         std::optional<qint64> iFromRecID);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -70,6 +75,7 @@ private:
     AccountSearch m_search;     // type-ahead over qLookup
     std::optional<ResultStatus::Finding> m_finding;   // what the grid shows
     QMap<QString, QPointer<ScanWindow>> m_scans;      // the open scan of each module
+    AllocationsWindows *m_allocationWindows;
 
     void createControls();
     void addKeys();
@@ -82,4 +88,5 @@ private:
     void runningChanged(bool running);
     [[nodiscard]] QString exportFileName() const;
     void inform(const QString &text);
+    void showRowAllocations(const QModelIndex &index);
 };

@@ -62,7 +62,7 @@ bool ScanModel::addBlock(const ScanBlock &block)
                 ++m_unbalancedAccounts;
             previous = row.account;
             if (m_differenceColumn >= 0)
-                m_total.add(row.values.value(m_differenceColumn).toString());
+                m_total.addMagnitude(row.values.value(m_differenceColumn).toString());
             m_rows.append(row);
         }
         endInsertRows();

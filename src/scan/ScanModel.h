@@ -36,6 +36,7 @@ public:
     [[nodiscard]] int checked() const { return m_checked; }   // the first unchecked account
     [[nodiscard]] int unbalancedAccounts() const { return m_unbalancedAccounts; }
     [[nodiscard]] int transactions() const { return int(m_rows.size()); }
+    // The differences added without their signs, so that they do not cancel out.
     [[nodiscard]] QString totalDifference() const { return m_total.text(); }
 
     [[nodiscard]] const Account &accountOfRow(int row) const;

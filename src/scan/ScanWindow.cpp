@@ -1,5 +1,6 @@
 #include "scan/ScanWindow.h"
 
+#include "allocations/ShowAllocationsAction.h"
 #include "data/ConnectionString.h"
 #include "frmMain/ResultStatus.h"
 #include "scan/ScanModel.h"
@@ -8,6 +9,7 @@
 #include "widgets/GridActions.h"
 #include "widgets/WindowSetup.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -80,7 +82,7 @@ void ScanWindow::createControls()
     lblUnbalanced = figure(QStringLiteral("With unbalanced transactions:"), "lblUnbalanced",
                            1, 0);
     lblTransactions = figure(QStringLiteral("Transactions listed:"), "lblTransactions", 0, 1);
-    lblTotal = figure(QStringLiteral("Total of Trandifference:"), "lblTotal", 1, 1);
+    lblTotal = figure(QStringLiteral("Out of balance by:"), "lblTotal", 1, 1);
     lblElapsed = figure(QStringLiteral("Elapsed:"), "lblElapsed", 0, 2);
     lblLeft = figure(QStringLiteral("Time left:"), "lblLeft", 1, 2);
     figures->setColumnStretch(6, 1);
@@ -99,6 +101,8 @@ void ScanWindow::createControls()
     grdResults->setWordWrap(false);
     GridActions::attach(grdResults,
                         [this] { return ResultStatus::csvFileName(m_module, m_database); });
+    connect(ShowAllocationsAction::addTo(grdResults), &QAction::triggered, this,
+            &ScanWindow::chooseAllocations);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(buttons);
@@ -199,6 +203,23 @@ void ScanWindow::chooseRow(const QModelIndex &index)
     const QModelIndex source = m_sorted->mapToSource(index);
     if (source.isValid())
         emit accountChosen(m_module, m_model->accountOfRow(source.row()).key);
+}
+
+void ScanWindow::chooseAllocations()
+{
+    const QModelIndex source = m_sorted->mapToSource(grdResults->currentIndex());
+    if (!source.isValid())
+        return;
+    const Account &account = m_model->accountOfRow(source.row());
+    std::optional<qint64> key;
+    for (int column = 0; column < m_model->columnCount(); ++column) {
+        if (m_model->headerData(column, Qt::Horizontal).toString() == u"iFromRecID") {
+            const QVariant value = m_model->index(source.row(), column).data(ScanModel::SortRole);
+            if (!value.isNull())
+                key = value.toLongLong();
+        }
+    }
+    emit allocationsChosen(account, key);
 }
 
 qint64 ScanWindow::elapsedMs() const

@@ -2,6 +2,7 @@
 
 #include "frmMain/Account.h"
 #include "scan/ScanBlock.h"
+#include "frmMain/ResultStatus.h"
 #include "scan/ScanSession.h"
 
 #include <QElapsedTimer>
@@ -10,6 +11,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <optional>
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -49,6 +51,9 @@ public:
 signals:
     // A row was double-clicked or Enter pressed on it: show that account in "GO".
     void accountChosen(const QString &module, const QString &key);
+    // "Show allocations…" on a row: the allocations behind the row's transaction.
+    void allocationsChosen(const Account &account,
+                           std::optional<qint64> iFromRecID);
 
 public slots:
     void btnStartClick();
@@ -65,6 +70,7 @@ private:
     void stateChanged(ScanSession::State state);
     void runEnded(ScanSession::State state);
     void chooseRow(const QModelIndex &index);
+    void chooseAllocations();
     void showFigures();
     void showButtons();
     [[nodiscard]] qint64 elapsedMs() const;

@@ -168,11 +168,12 @@ void TestResults::statusNamesWhatTheGridShows()
     chooseAccount(*m_window, 2);    // RND01: +0.01 and -0.01, +5.00 and -5.00
     go();
     const QRegularExpression rows(QStringLiteral(
-        "^AR RND01 Rounding Ltd: 4 transactions out of balance, total difference 0\\.00,"
+        "^AR RND01 Rounding Ltd: 4 transactions out of balance by 10\\.02 in all,"
         " \\d+\\.\\d\\d s\\.$"));
     QVERIFY2(rows.match(m_window->lblStatus->toolTip()).hasMatch(),
              qPrintable(m_window->lblStatus->toolTip()));
-    QCOMPARE(m_window->lblStatus->text().section(u'\n', 1), QStringLiteral("4 unbalanced, 0.00"));
+    QCOMPARE(m_window->lblStatus->text().section(u'\n', 1),
+             QStringLiteral("4 off by 10.02"));
 
     chooseAccount(*m_window, 0);    // BAL01 balances
     go();

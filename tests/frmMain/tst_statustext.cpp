@@ -23,8 +23,8 @@ class TestStatusText : public QObject
 private slots:
     void moduleMismatch_data();
     void moduleMismatch();
-    void decimalSum_data();
-    void decimalSum();
+    void absoluteSum_data();
+    void absoluteSum();
     void connected_data();
     void connected();
     void finding_data();
@@ -71,31 +71,32 @@ void TestStatusText::moduleMismatch()
     QCOMPARE(AccountList::moduleMismatch(typed, listModule), message);
 }
 
-void TestStatusText::decimalSum_data()
+void TestStatusText::absoluteSum_data()
 {
     QTest::addColumn<QStringList>("values");
     QTest::addColumn<QString>("sum");
 
-    QTest::newRow("none") << QStringList() << "0";
-    QTest::newRow("grouped, negative")
-        << QStringList{"-98000.00", "-753.09"} << "-98,753.09";
-    QTest::newRow("cancels out") << QStringList{"250.00", "-250.00"} << "0.00";
-    QTest::newRow("below one") << QStringList{"-0.01", "0.00"} << "-0.01";
-    QTest::newRow("leading point") << QStringList{"-.5", "+.25"} << "-0.25";
-    QTest::newRow("scales aligned") << QStringList{"1.5", "0.25", "2"} << "3.75";
+    QTest::newRow("empty") << QStringList() << "0";
+    QTest::newRow("pairs that cancel")
+        << QStringList{"250.00", "-250.00", "0.01", "-0.01", "0.00", "0.00"} << "500.02";
+    QTest::newRow("one-sided, grouped")
+        << QStringList{"-98000.00", "-753.09", "-29.70"} << "98,782.79";
+    QTest::newRow("below one") << QStringList{"-0.01", "0.00"} << "0.01";
+    QTest::newRow("leading point") << QStringList{"-.5", "+.25"} << "0.75";
+    QTest::newRow("scales aligned") << QStringList{"1.5", "-0.25", "2"} << "3.75";
     QTest::newRow("beyond double precision")
-        << QStringList{"9999999999999999.99", "9999999999999999.99", "0.01"}
+        << QStringList{"9999999999999999.99", "-9999999999999999.99", "0.01"}
         << "19,999,999,999,999,999.99";
     QTest::newRow("not a number") << QStringList{"1.00", "1e5"} << "";
     QTest::newRow("too long")
         << QStringList{"123456789012345678901.00"} << "";
 }
 
-void TestStatusText::decimalSum()
+void TestStatusText::absoluteSum()
 {
     QFETCH(QStringList, values);
     QFETCH(QString, sum);
-    QCOMPARE(ResultStatus::decimalSum(values), sum);
+    QCOMPARE(ResultStatus::absoluteSum(values), sum);
 }
 
 void TestStatusText::connected_data()
@@ -133,18 +134,21 @@ void TestStatusText::finding_data()
     QTest::addColumn<QString>("brief");
     QTest::addColumn<QString>("full");
 
-    const Finding six{mueller, false, 6, "-98,753.09", 40};
+    const Finding six{mueller, false, 6, "98,782.79", 40};
     const Finding none{mueller, false, 0, "0", 1234};
     QTest::newRow("rows")
         << six << std::optional(mueller)
-        << "AR C0001 Müller & Söhne\n6 unbalanced, -98,753.09"
-        << "AR C0001 Müller & Söhne: 6 transactions out of balance, total difference"
-           " -98,753.09, 0.04 s.";
+        << "AR C0001 Müller & Söhne\n6 off by 98,782.79"
+        << "AR C0001 Müller & Söhne: 6 transactions out of balance by 98,782.79 in all,"
+           " 0.04 s.";
     QTest::newRow("one row")
         << Finding{mueller, false, 1, "0.01", 5} << std::optional(mueller)
-        << "AR C0001 Müller & Söhne\n1 unbalanced, 0.01"
-        << "AR C0001 Müller & Söhne: 1 transaction out of balance, total difference 0.01,"
-           " 0.01 s.";
+        << "AR C0001 Müller & Söhne\n1 off by 0.01"
+        << "AR C0001 Müller & Söhne: 1 transaction out of balance by 0.01 in all, 0.01 s.";
+    QTest::newRow("sum not exact")
+        << Finding{mueller, false, 2, {}, 5} << std::optional(mueller)
+        << "AR C0001 Müller & Söhne\n2 unbalanced"
+        << "AR C0001 Müller & Söhne: 2 transactions out of balance, 0.01 s.";
     QTest::newRow("no rows")
         << none << std::optional(mueller) << "AR C0001 Müller & Söhne\nallocations balance"
         << "AR C0001 Müller & Söhne: allocations balance, 1.23 s.";
@@ -155,8 +159,8 @@ void TestStatusText::finding_data()
     QTest::newRow("another account selected")
         << six << std::optional(other)
         << "Grid: AR C0001 Müller & Söhne\nanother is selected"
-        << "The grid shows AR C0001 Müller & Söhne: 6 transactions out of balance, total"
-           " difference -98,753.09, 0.04 s. It is not the selected account, AR C0002"
+        << "The grid shows AR C0001 Müller & Söhne: 6 transactions out of balance by"
+           " 98,782.79 in all, 0.04 s. It is not the selected account, AR C0002"
            " 山田商事株式会社; press GO to check it.";
     QTest::newRow("same code in the other ledger")
         << none << std::optional(Account{"AP", "1", "C0001", "Müller & Söhne"})

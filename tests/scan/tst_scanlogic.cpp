@@ -221,7 +221,7 @@ void TestScanLogic::modelTakesBlocksInOrder()
     QCOMPARE(model.checked(), 7);
     QCOMPARE(model.transactions(), 4);
     QCOMPARE(model.unbalancedAccounts(), 3);
-    QCOMPARE(model.totalDifference(), "-0.05");
+    QCOMPARE(model.totalDifference(), "2.15");   // without signs: nothing cancels out
     QVERIFY(model.addBlock({7, 3, resultColumns, {}}));
     QCOMPARE(model.checked(), 10);
 

@@ -148,8 +148,9 @@ void TestScanWindow::everyAccountAsGoShowsIt_data()
 {
     QTest::addColumn<QString>("module");
     QTest::addColumn<int>("accounts");
-    QTest::newRow("customers") << "AR" << 300;
-    QTest::newRow("suppliers") << "AP" << 200;
+    QTest::addColumn<QString>("outOfBalance");   // 250.00 + 250.00 + 0.01 + 0.01 each
+    QTest::newRow("customers") << "AR" << 300 << "15000.60";
+    QTest::newRow("suppliers") << "AP" << 200 << "10000.40";
 }
 
 // Every account of the module checked once, in batches that hold the template
@@ -158,6 +159,7 @@ void TestScanWindow::everyAccountAsGoShowsIt()
 {
     QFETCH(QString, module);
     QFETCH(int, accounts);
+    QFETCH(QString, outOfBalance);
     QList<Account> list;
     QStringList expected;
     expect(module, &list, &expected);
@@ -176,11 +178,12 @@ void TestScanWindow::everyAccountAsGoShowsIt()
                  QStringLiteral("All %1 accounts checked in ").arg(accounts)),
              qPrintable(window->lblStatus->text()));
     QCOMPARE(shownRows(*window), expected);
-    // The demo's accounts whose key ends in 1, six transactions each, summing to nothing.
+    // The demo's accounts whose key ends in 1, six transactions each, whose
+    // differences would sum to nothing with their signs.
     QCOMPARE(window->lblChecked->text(), QStringLiteral("%1 of %1").arg(accounts));
     QCOMPARE(window->lblUnbalanced->text(), QString::number(accounts / 10));
     QCOMPARE(window->lblTransactions->text(), QString::number(accounts / 10 * 6));
-    QCOMPARE(window->lblTotal->text(), "0.00");
+    QCOMPARE(window->lblTotal->text(), outOfBalance);
     QVERIFY(!window->btnResume->isEnabled());
 
     int next = 0;

@@ -1,5 +1,6 @@
 #include "tdsserver/DiscrepancyOracle.h"
 
+#include "tdsserver/AllocationsOracle.h"
 #include "tdsserver/DiscrepancyRows.h"
 #include "tdsserver/SqlText.h"
 
@@ -201,6 +202,8 @@ QList<Answer> DiscrepancyOracle::run(sqlite3 *db, const QString &sql)
     const auto module = moduleValue(lines[1]);
     if (const auto *error = std::get_if<SqlError>(&module))
         return {*error};
+    if (AllocationsOracle::matches(lines))
+        return {AllocationsOracle::run(db, std::get<qint64>(key), std::get<QString>(module))};
     QList<qint64> keys{std::get<qint64>(key)};
     if (lines.size() > 3 && isNextAccountLine(lines[3])) {
         if (lines[2] != templateLines()[2])

@@ -25,6 +25,9 @@ namespace tds {
 // template. Each account's statement gives a result of its own, in batch order;
 // the statement that fails ends the batch with its error after the results of
 // the accounts before it.
+//
+// Lines 1 to 19 followed by the allocations form's own lines are that form
+// (AllocationsOracle).
 class DiscrepancyOracle
 {
 public:

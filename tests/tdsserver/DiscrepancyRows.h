@@ -2,7 +2,10 @@
 
 #include "tdsserver/Answer.h"
 
+#include <QList>
 #include <QString>
+
+#include <variant>
 
 struct sqlite3;
 
@@ -15,6 +18,9 @@ class DiscrepancyRows
 {
 public:
     [[nodiscard]] static Answer compute(sqlite3 *db, qint64 dclink, const QString &module);
+    // The keys of the transactions compute() lists, in its order.
+    [[nodiscard]] static std::variant<QList<qint64>, SqlError>
+    unbalanced(sqlite3 *db, qint64 dclink, const QString &module);
 };
 
 } // namespace tds

@@ -1,5 +1,6 @@
 #include "tdsserver/GenericSelect.h"
 
+#include "tdsserver/PostedRows.h"
 #include "tdsserver/RowOrder.h"
 #include "tdsserver/SqliteColumns.h"
 #include "tdsserver/SqliteStatement.h"
@@ -84,6 +85,8 @@ std::optional<Column> findColumn(const QList<Column> &columns, const QString &na
 
 Answer GenericSelect::run(sqlite3 *db, const QStringList &tokens)
 {
+    if (auto posted = PostedRows::answer(db, tokens))
+        return *posted;
     const auto parsed = parse(tokens);
     if (const auto *error = std::get_if<SqlError>(&parsed))
         return *error;

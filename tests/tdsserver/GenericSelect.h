@@ -13,7 +13,8 @@ namespace tds {
 // Columns and types follow sqlitecolumns. Column titles are the names as written
 // (table names for *). Text orders case-insensitively by UTF-16 code units, NULL
 // first, ties in table order. Unknown tables give 208, unknown columns 207,
-// anything else 102.
+// anything else 102. The posted transactions statement (PostedRows) is answered
+// here too.
 class GenericSelect
 {
 public:

@@ -88,6 +88,8 @@ struct Faults
 //     DATABASEPROPERTYEX(name, 'STATUS') = 'ONLINE'" / ["AND dbid > 4"] / "order by name";
 //   - the discrepancy query (30 lines; see DiscrepancyOracle.h), rows by transaction key,
 //     and its batched form for several accounts (a result per account);
+//   - the allocations form (AllocationsOracle.h) and the posted transactions statement
+//     (PostedRows.h) of the allocations window;
 //   - a plain select over one table, the account list among them (see GenericSelect.h):
 //       select <col>[, <col>]... | * from [dbo.]<table> [order by <col> [asc|desc]]
 //     declared SQLite types map to INT, NVARCHAR(n), VARCHAR(n), NUMERIC(p,s), FLOAT

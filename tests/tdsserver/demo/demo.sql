@@ -18,7 +18,20 @@
 --
 -- 300 customers and 200 suppliers, named in accented Latin, Greek and CJK
 -- scripts. Transactions of account d in module AR have the keys d*20 + 0..17,
--- in module AP 100000 + d*20 + 0..17.
+-- in module AP 100000 + d*20 + 0..17: invoices on even keys, payments on odd ones.
+--
+-- The allocation table and PostAR get the further columns a ledger has, so that
+-- the allocations window shows real-looking rows: a date, a reference and a
+-- description for both, and debit and credit amounts for the posted transactions.
+
+ALTER TABLE Allocs ADD COLUMN AllocDate NVARCHAR(10);
+ALTER TABLE Allocs ADD COLUMN Reference NVARCHAR(20);
+ALTER TABLE Allocs ADD COLUMN Description NVARCHAR(60);
+ALTER TABLE PostAR ADD COLUMN TxDate NVARCHAR(10);
+ALTER TABLE PostAR ADD COLUMN Reference NVARCHAR(20);
+ALTER TABLE PostAR ADD COLUMN Description NVARCHAR(60);
+ALTER TABLE PostAR ADD COLUMN Debit NUMERIC(18, 2);
+ALTER TABLE PostAR ADD COLUMN Credit NUMERIC(18, 2);
 
 WITH RECURSIVE n(d) AS (SELECT 1 UNION ALL SELECT d + 1 FROM n WHERE d < 300),
 stem(i, s) AS (VALUES
@@ -89,14 +102,37 @@ INSERT INTO Allocs(module, dclink, iFromRecID, iToRecID, fAmount, fAmountForeign
 SELECT module, dclink, fromId, toId, amount, round(amount * rate, 2)
 FROM (SELECT * FROM balanced UNION ALL SELECT * FROM split UNION ALL SELECT * FROM faulty);
 
+-- Each allocation dated by the later of its two transactions, with a reference
+-- of its own and what it allocates.
+UPDATE Allocs
+SET AllocDate = date('2026-01-05', printf('+%d days', max(iFromRecID, iToRecID) % 20 * 9)),
+    Reference = printf('AL%07d', rowid),
+    Description = printf('%s %s to %s %s',
+                         CASE WHEN iFromRecID % 2 = 0 THEN 'Invoice' ELSE 'Payment' END,
+                         iFromRecID,
+                         CASE WHEN iToRecID % 2 = 0 THEN 'invoice' ELSE 'payment' END,
+                         iToRecID);
+
 -- The posted transactions: every key of every account, with the allocations
--- recorded on it as "I=<other key>;A=<amount>" entries.
-INSERT INTO PostAR(AutoIdx, cAllocs)
-SELECT t.id, coalesce(g.entries, '')
+-- recorded on it as "I=<other key>;A=<amount>" entries; an invoice is a debit,
+-- a payment a credit, of the larger of what it allocates and what is allocated
+-- to it.
+INSERT INTO PostAR(AutoIdx, cAllocs, TxDate, Reference, Description, Debit, Credit)
+SELECT t.id, coalesce(g.entries, ''),
+       date('2026-01-05', printf('+%d days', t.id % 20 * 9)),
+       printf('%s%06d', CASE WHEN t.id % 2 = 0 THEN 'INV' ELSE 'PAY' END, t.id),
+       CASE WHEN t.id % 2 = 0 THEN 'Invoice' ELSE 'Payment' END
+           || CASE WHEN t.id >= 100000 THEN ' (supplier)' ELSE ' (customer)' END,
+       CASE WHEN t.id % 2 = 0 THEN round(max(coalesce(g.amount, 0), coalesce(b.amount, 0)), 2)
+            ELSE 0 END,
+       CASE WHEN t.id % 2 = 1 THEN round(max(coalesce(g.amount, 0), coalesce(b.amount, 0)), 2)
+            ELSE 0 END
 FROM (WITH RECURSIVE k(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM k WHERE k < 17)
       SELECT dclink * 20 + k AS id FROM Client, k
       UNION ALL
       SELECT 100000 + dclink * 20 + k FROM Vendor, k) t
-LEFT JOIN (SELECT iFromRecID,
+LEFT JOIN (SELECT iFromRecID, sum(fAmount) AS amount,
                   group_concat(printf('I=%d;A=%.2f', iToRecID, fAmount), ';') AS entries
-           FROM Allocs GROUP BY iFromRecID) g ON g.iFromRecID = t.id;
+           FROM Allocs GROUP BY iFromRecID) g ON g.iFromRecID = t.id
+LEFT JOIN (SELECT iToRecID, sum(fAmount) AS amount FROM Allocs GROUP BY iToRecID) b
+       ON b.iToRecID = t.id;

@@ -1,0 +1,215 @@
+#include "allocations/AllocationsWindow.h"
+
+#include "allocations/AllocationsText.h"
+#include "allocations/ResultTableModel.h"
+#include "data/ConnectionString.h"
+#include "data/DatabaseError.h"
+#include "widgets/GridActions.h"
+#include "widgets/WindowSetup.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSplitter>
+#include <QTableView>
+#include <QVBoxLayout>
+
+using WindowSetup::named;
+
+namespace {
+
+QTableView *grid(QWidget *parent, QAbstractItemModel *model, const char *name)
+{
+    auto *view = named(new QTableView(parent), name);
+    view->setModel(model);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->verticalHeader()->hide();
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
+    view->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    view->setWordWrap(false);
+    return view;
+}
+
+} // namespace
+
+AllocationsWindow::AllocationsWindow(const QString &connectionString,
+                                     const Account &account, QWidget *parent)
+    : QWidget(parent, Qt::Window)
+    , m_account(account)
+    , m_session(new AllocationsSession(connectionString, account.key, account.module, this))
+    , m_transactions(new ResultTableModel(this))
+    , m_allocations(new ResultTableModel(this))
+{
+    setObjectName(QStringLiteral("formAllocations"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    WindowSetup::useWindowFont(this);
+    const QStringList params = ConnectionString::accept(connectionString);
+    setWindowTitle(AllocationsText::windowTitle(
+        account, ConnectionString::paramValue(params, QStringLiteral("DATABASE"))));
+    createControls();
+    connect(m_session, &AllocationsSession::stateChanged, this,
+            &AllocationsWindow::stateChanged);
+    connect(m_session, &AllocationsSession::found, this, &AllocationsWindow::take);
+    resize(1000, 640);
+    m_session->start();
+}
+
+void AllocationsWindow::createControls()
+{
+    lblStatus = named(new QLabel(this), "lblStatus");
+    lblStatus->setWordWrap(true);
+    lblStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    btnRefresh = named(new QPushButton(QStringLiteral("Read again"), this), "btnRefresh");
+    btnRefresh->setToolTip(QStringLiteral("Reads the allocations again (F5)"));
+
+    grdTransactions = grid(this, m_transactions, "grdTransactions");
+    grdTransactions->setSelectionMode(QAbstractItemView::SingleSelection);
+    grdAllocations = grid(this, m_allocations, "grdAllocations");
+    lblAllocations = named(new QLabel(this), "lblAllocations");
+    GridActions::attach(grdTransactions, [this] { return exportName({}); });
+    GridActions::attach(grdAllocations, [this] {
+        const int row = grdTransactions->currentIndex().row();
+        return exportName(row < 0 ? QString()
+                                  : u'-' + QString::number(m_transactionRows.at(row).key));
+    });
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(lblStatus, 1);
+    top->addWidget(btnRefresh, 0, Qt::AlignTop);
+    auto *lower = new QWidget(this);
+    auto *lowerLayout = new QVBoxLayout(lower);
+    lowerLayout->setContentsMargins(0, 0, 0, 0);
+    lowerLayout->addWidget(lblAllocations);
+    lowerLayout->addWidget(grdAllocations, 1);
+    auto *splitter = named(new QSplitter(Qt::Vertical, this), "splitter");
+    splitter->addWidget(grdTransactions);
+    splitter->addWidget(lower);
+    splitter->setChildrenCollapsible(false);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(splitter, 1);
+
+    connect(btnRefresh, &QPushButton::clicked, this, &AllocationsWindow::btnRefreshClick);
+    connect(grdTransactions->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &AllocationsWindow::showTransaction);
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &AllocationsWindow::stop);
+    auto *again = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    connect(again, &QShortcut::activated, this, &AllocationsWindow::btnRefreshClick);
+    QWidget::setTabOrder(grdTransactions, grdAllocations);
+    QWidget::setTabOrder(grdAllocations, btnRefresh);
+    grdTransactions->setFocus();
+}
+
+void AllocationsWindow::selectTransaction(std::optional<qint64> iFromRecID)
+{
+    m_wanted = iFromRecID;
+    // What is shown was checked when it came: its keys are whole numbers.
+    if (running() || m_transactionRows.isEmpty())
+        return;
+    const int row = AllocationsTables::indexFor(m_found, m_transactionRows, iFromRecID);
+    if (row >= 0)
+        grdTransactions->selectRow(row);
+}
+
+void AllocationsWindow::btnRefreshClick()
+{
+    m_session->start();
+}
+
+void AllocationsWindow::stop()
+{
+    m_session->stop();
+}
+
+void AllocationsWindow::stateChanged(AllocationsSession::State state)
+{
+    using State = AllocationsSession::State;
+    btnRefresh->setEnabled(!running());
+    if (running())
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
+    switch (state) {
+    case State::Running:
+        lblStatus->setText(AllocationsText::reading(m_account));
+        break;
+    case State::Stopping:
+        lblStatus->setText(QStringLiteral("Stopping…"));
+        break;
+    case State::Stopped:
+        lblStatus->setText(AllocationsText::stopped(m_session->message()));
+        break;
+    case State::Failed:
+        lblStatus->setText(AllocationsText::failed(m_session->message()));
+        break;
+    case State::Idle:
+    case State::Finished:
+        break;
+    }
+    if (!running() && m_closing)
+        close();
+}
+
+void AllocationsWindow::take(const AllocationsFound &found)
+{
+    try {
+        const auto transactions = AllocationsTables::transactions(found.allocations);
+        m_transactions->setTable(AllocationsTables::summary(found, transactions));
+        m_transactionRows = transactions;
+        m_found = found;
+    } catch (const DatabaseError &error) {
+        m_transactionRows.clear();
+        m_transactions->setTable({});
+        showTransaction();
+        lblStatus->setText(AllocationsText::failed(error.message()));
+        return;
+    }
+    QStringList differences;
+    for (const QVariantList &row : m_transactions->table().rows)
+        differences.append(row.value(1).toString());
+    lblStatus->setText(AllocationsText::found(int(m_transactionRows.size()),
+                                              ResultStatus::absoluteSum(differences),
+                                              int(m_found.allocations.rows.size())));
+    grdTransactions->resizeColumnsToContents();
+    selectTransaction(m_wanted);
+    if (!grdTransactions->currentIndex().isValid() && !m_transactionRows.isEmpty())
+        grdTransactions->selectRow(0);
+    showTransaction();
+}
+
+void AllocationsWindow::showTransaction()
+{
+    const int row = grdTransactions->currentIndex().row();
+    if (row < 0 || row >= m_transactionRows.size()) {
+        m_allocations->setTable({});
+        lblAllocations->setText(QString());
+        return;
+    }
+    const AllocationsTables::Transaction &transaction = m_transactionRows.at(row);
+    m_allocations->setTable(AllocationsTables::allocationsOf(m_found, transaction));
+    lblAllocations->setText(AllocationsText::rowsOf(transaction.key,
+                                                    int(transaction.rows.size())));
+    grdAllocations->resizeColumnsToContents();
+}
+
+QString AllocationsWindow::exportName(const QString &what) const
+{
+    return ResultStatus::csvFileName(m_account.module, m_account.code + what)
+        .replace(QStringLiteral("-unbalanced.csv"), QStringLiteral("-allocations.csv"));
+}
+
+void AllocationsWindow::closeEvent(QCloseEvent *event)
+{
+    if (!running()) {
+        QWidget::closeEvent(event);
+        return;
+    }
+    // The run ends first; its end closes the window.
+    m_closing = true;
+    stop();
+    event->ignore();
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "allocations/AllocationsFound.h"
+#include "allocations/AllocationsSession.h"
+#include "allocations/AllocationsTables.h"
+#include "frmMain/ResultStatus.h"
+
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QTableView;
+class ResultTableModel;
+
+// Why an account's transactions do not balance: its unbalanced transactions with
+// their sums and posted rows above, the selected one's allocation rows with each
+// counterpart's posted row below. Reads them on a connection of its own (an
+// AllocationsSession), so the window and the main window answer meanwhile; Esc
+// stops, closing stops first, F5 reads again.
+class AllocationsWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    // connectionString is the main window's; the database names the window.
+    AllocationsWindow(const QString &connectionString, const Account &account,
+                      QWidget *parent = nullptr);
+
+    [[nodiscard]] const Account &account() const { return m_account; }
+    [[nodiscard]] bool running() const { return m_session->running(); }
+    // Selects the transaction a row of the main grid stands for (see
+    // AllocationsTables::indexFor), now or once the rows are read.
+    void selectTransaction(std::optional<qint64> iFromRecID);
+
+    QLabel *lblStatus;
+    QPushButton *btnRefresh;
+    QTableView *grdTransactions;
+    QLabel *lblAllocations;
+    QTableView *grdAllocations;
+
+public slots:
+    void btnRefreshClick();
+    void stop();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void createControls();
+    void stateChanged(AllocationsSession::State state);
+    void take(const AllocationsFound &found);
+    void showTransaction();
+    [[nodiscard]] QString exportName(const QString &what) const;
+
+    Account m_account;
+    AllocationsSession *m_session;
+    ResultTableModel *m_transactions;
+    ResultTableModel *m_allocations;
+    AllocationsFound m_found;
+    QList<AllocationsTables::Transaction> m_transactionRows;
+    std::optional<qint64> m_wanted;   // the transaction to select once read
+    bool m_closing = false;
+};

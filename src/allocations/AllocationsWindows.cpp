@@ -1,0 +1,27 @@
+#include "allocations/AllocationsWindows.h"
+
+#include "allocations/AllocationsWindow.h"
+
+AllocationsWindows::AllocationsWindows(QWidget *parent,
+                                       std::function<QString()> connectionString)
+    : QObject(parent)
+    , m_parent(parent)
+    , m_connectionString(std::move(connectionString))
+{
+}
+
+AllocationsWindow *AllocationsWindows::show(const Account &account,
+                                            std::optional<qint64> iFromRecID)
+{
+    const QString id = account.module + u' ' + account.key;
+    AllocationsWindow *window = m_open.value(id);
+    if (!window) {
+        window = new AllocationsWindow(m_connectionString(), account, m_parent);
+        m_open.insert(id, window);
+    }
+    window->selectTransaction(iFromRecID);
+    window->showNormal();
+    window->raise();
+    window->activateWindow();
+    return window;
+}

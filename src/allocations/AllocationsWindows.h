@@ -1,0 +1,33 @@
+#pragma once
+
+#include "frmMain/ResultStatus.h"
+
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <optional>
+
+class AllocationsWindow;
+class QWidget;
+
+// The open allocations windows, one per account: showing an account's raises
+// its window when one is open, else opens one.
+class AllocationsWindows : public QObject
+{
+    Q_OBJECT
+public:
+    // connectionString is asked for each time a window opens.
+    AllocationsWindows(QWidget *parent, std::function<QString()> connectionString);
+
+    // Shows account's window with the transaction a grid row stands for
+    // selected (see AllocationsTables::indexFor).
+    AllocationsWindow *show(const Account &account,
+                            std::optional<qint64> iFromRecID);
+
+private:
+    QWidget *m_parent;
+    std::function<QString()> m_connectionString;
+    QMap<QString, QPointer<AllocationsWindow>> m_open;   // by module and key
+};

@@ -1,0 +1,330 @@
+#include "allocations/AllocationsSession.h"
+#include "allocations/AllocationsTables.h"
+#include "allocations/AllocationsWorker.h"
+#include "allocations/PostedTransactions.h"
+#include "data/Cancellation.h"
+#include "data/Connection.h"
+#include "data/ConnectionString.h"
+#include "data/Query.h"
+#include "frmMain/DiscrepancyQuery.h"
+#include "support/AllocationServer.h"
+#include "support/GoSteps.h"
+#include "tdsserver/AllocationsOracle.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <sqlite3.h>
+
+using namespace TestSupport;
+
+namespace {
+
+const QString demo = QStringLiteral("DemoAccounts");
+const QString many = QStringLiteral("ManyKeys");
+const QString textKeys = QStringLiteral("TextKeys");
+constexpr int endTimeoutMs = 30000;
+
+// Account 1 of AR: 600 payments allocated one-sided to 600 invoices, so 1,200
+// transactions out of balance.
+const QString manyKeysScript = QStringLiteral(R"(
+INSERT INTO Client(dclink, account, name) VALUES (1, 'MANY1', 'Many Keys Ltd');
+WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 599)
+INSERT INTO Allocs(module, dclink, iFromRecID, iToRecID, fAmount, fAmountForeign)
+SELECT 'AR', 1, 10001 + 2 * i, 10000 + 2 * i, 1.00, 0 FROM n;
+INSERT INTO PostAR(AutoIdx, cAllocs) SELECT iFromRecID, 'P' FROM Allocs
+UNION ALL SELECT iToRecID, 'I' FROM Allocs;
+)");
+
+// Account 1 of AR whose allocation function gives iToRecID as text.
+const QString textKeysScript = QStringLiteral(R"(
+DROP TABLE Allocs;
+CREATE TABLE Allocs(module TEXT, dclink INTEGER, iFromRecID INTEGER,
+                    iToRecID NVARCHAR(40), fAmount REAL, fAmountForeign REAL);
+INSERT INTO Allocs VALUES ('AR', 1, 10, '11) OR (1 = 1', 5.0, 0);
+INSERT INTO PostAR(AutoIdx, cAllocs) VALUES (10, 'T10'), (11, 'T11');
+)");
+
+// What a table shows, one text per row, cells as the grid shows them.
+QStringList shown(const ResultTable &table, const QList<int> &columns)
+{
+    QStringList rows;
+    for (const QVariantList &row : table.rows) {
+        QStringList cells;
+        for (const int column : columns)
+            cells.append(Query::displayText(row.value(column), table.columns[column].type));
+        rows.append(cells.join(u'|'));
+    }
+    return rows;
+}
+
+} // namespace
+
+class TestAllocationsSession : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void agreesWithGo_data();
+    void agreesWithGo();
+    void moreThanAThousandKeysTakeMoreStatements();
+    void keyReadAsTextIsRefused();
+    void serverErrorFails();
+    void stopDuringAHeldStatement();
+    void unconfirmedStopIsGivenUp();
+    void destructionWhileRunning();
+
+private:
+    [[nodiscard]] QString connectionString(const QString &database) const;
+    // Runs session until it is over; false when it did not end in time.
+    [[nodiscard]] static bool ends(AllocationsSession &session);
+
+    AllocationServer m_server;
+};
+
+void TestAllocationsSession::initTestCase()
+{
+    QFile script(QStringLiteral(DEMO_SQL));
+    QVERIFY2(script.open(QIODevice::ReadOnly), DEMO_SQL);
+    m_server.server.addDatabase(demo, QString::fromUtf8(script.readAll()));
+    m_server.server.addDatabase(many, manyKeysScript);
+    m_server.server.addDatabase(textKeys, textKeysScript);
+}
+
+void TestAllocationsSession::init()
+{
+    m_server.server.setFaults({});
+    m_server.server.clearLog();
+}
+
+void TestAllocationsSession::cleanup()
+{
+    m_server.server.setFaults({});
+    QTRY_COMPARE_WITH_TIMEOUT(AllocationsWorker::alive(), 0, endTimeoutMs);
+}
+
+QString TestAllocationsSession::connectionString(const QString &database) const
+{
+    return ConnectionString::produce(m_server.params(database));
+}
+
+bool TestAllocationsSession::ends(AllocationsSession &session)
+{
+    QDeadlineTimer deadline(endTimeoutMs);
+    while (session.running() && !deadline.hasExpired())
+        QTest::qWait(10);
+    return !session.running();
+}
+
+void TestAllocationsSession::agreesWithGo_data()
+{
+    QTest::addColumn<QString>("module");
+    QTest::newRow("customers") << "AR";
+    QTest::newRow("suppliers") << "AP";
+}
+
+// For every unbalanced transaction of the demo's accounts whose key ends in 1,
+// the sums of its allocation rows are GO's row for it; every allocation from or
+// to it is there, with its counterpart's posted row; the statements went out as
+// written.
+void TestAllocationsSession::agreesWithGo()
+{
+    QFETCH(QString, module);
+    Connection connection;
+    connection.setParams(m_server.params(demo));
+    Query lookup(connection);
+    Query q(connection);
+    DiscrepancyQuery::loadTemplate(q);
+    QVERIFY(loadAccounts(lookup, module));
+    int checked = 0;
+    for (int dclink = 1; dclink <= lookup.rowCount(); dclink += 10) {
+        QVERIFY(pickAccount(lookup, dclink));
+        QVERIFY(go(q, lookup, module));
+        QStringList goRows;
+        for (int row = 0; row < q.rowCount(); ++row) {
+            QStringList cells;
+            for (int column = 0; column < q.columns().size(); ++column)
+                cells.append(Query::displayText(q.value(row, column), q.columns()[column].type));
+            goRows.append(cells.join(u'|'));
+        }
+        QCOMPARE(goRows.size(), 6);
+
+        m_server.server.clearLog();
+        const QString key = QString::number(dclink);
+        AllocationsSession session(connectionString(demo), key, module);
+        QSignalSpy found(&session, &AllocationsSession::found);
+        session.start();
+        QVERIFY(ends(session));
+        QVERIFY2(session.state() == AllocationsSession::State::Finished,
+                 qPrintable(session.message()));
+        QCOMPARE(found.size(), 1);
+        const auto result = found.first().first().value<AllocationsFound>();
+        const auto transactions = AllocationsTables::transactions(result.allocations);
+        const ResultTable summary = AllocationsTables::summary(result, transactions);
+        // GO's columns: an empty iFromRecID where nothing was allocated from it.
+        ResultTable asGo = summary;
+        const int cAllocs = asGo.columnIndex(QStringLiteral("cAllocs"));
+        for (QVariantList &row : asGo.rows) {
+            if (row[2].isNull())
+                row[0] = QVariant();
+        }
+        QCOMPARE(shown(asGo, {1, 0, 2, 3, 4, 5, cAllocs}), goRows);
+
+        sqlite3 *db = m_server.server.sqliteHandle(demo);
+        for (const AllocationsTables::Transaction &transaction : transactions) {
+            const ResultTable rows = AllocationsTables::allocationsOf(result, transaction);
+            const QString count = QStringLiteral(
+                "SELECT count(*) FROM Allocs WHERE dclink = %1 AND module = '%2'"
+                " AND (iFromRecID = %3 OR iToRecID = %3)").arg(key, module)
+                                      .arg(transaction.key);
+            sqlite3_stmt *stmt = nullptr;
+            QCOMPARE(sqlite3_prepare_v2(db, count.toUtf8().constData(), -1, &stmt, nullptr),
+                     SQLITE_OK);
+            QCOMPARE(sqlite3_step(stmt), SQLITE_ROW);
+            QCOMPARE(rows.rows.size(), sqlite3_column_int(stmt, 0));
+            sqlite3_finalize(stmt);
+            const int counterpart = rows.columnIndex(QStringLiteral("Counterpart"));
+            const int postedKey = rows.columnIndex(QStringLiteral("counterpart AutoIdx"));
+            for (const QVariantList &row : rows.rows)
+                QCOMPARE(row[postedKey], row[counterpart]);
+        }
+
+        const QStringList batches = m_server.server.batches();
+        QCOMPARE(batches.size(), 2);
+        QCOMPARE(batches[0], tds::AllocationsOracle::batch(key, u'\'' + module + u'\''));
+        QCOMPARE(batches[1],
+                 PostedTransactions::statements(PostedTransactions::keysOf(result.allocations))
+                     .value(0));
+        QCOMPARE(result.posted.rows.size(),
+                 PostedTransactions::keysOf(result.allocations).size());
+        ++checked;
+    }
+    QCOMPARE(checked, module == u"AR" ? 30 : 20);
+}
+
+void TestAllocationsSession::moreThanAThousandKeysTakeMoreStatements()
+{
+    AllocationsSession session(connectionString(many), QStringLiteral("1"),
+                               QStringLiteral("AR"));
+    QSignalSpy found(&session, &AllocationsSession::found);
+    session.start();
+    QVERIFY(ends(session));
+    QVERIFY2(session.state() == AllocationsSession::State::Finished,
+             qPrintable(session.message()));
+    const auto result = found.first().first().value<AllocationsFound>();
+    QCOMPARE(AllocationsTables::transactions(result.allocations).size(), 1200);
+    QCOMPARE(result.posted.rows.size(), 1200);
+    const QStringList batches = m_server.server.batches();
+    QCOMPARE(batches.size(), 3);
+    QVERIFY(batches[1].contains(u"(10000, 10001, ") && batches[1].contains(u", 10999)"));
+    QVERIFY(batches[2].contains(u"(11000, 11001, ") && batches[2].contains(u", 11199)"));
+}
+
+// A key the server sends as text that is no whole number: nothing more is sent.
+void TestAllocationsSession::keyReadAsTextIsRefused()
+{
+    AllocationsSession session(connectionString(textKeys), QStringLiteral("1"),
+                               QStringLiteral("AR"));
+    session.start();
+    QVERIFY(ends(session));
+    QCOMPARE(session.state(), AllocationsSession::State::Failed);
+    QVERIFY2(session.message().contains(u"\"11) OR (1 = 1\" in column iToRecID"),
+             qPrintable(session.message()));
+    QCOMPARE(m_server.server.batches().size(), 1);
+}
+
+void TestAllocationsSession::serverErrorFails()
+{
+    AllocationsSession session(connectionString(QStringLiteral("NoPostAR")),
+                               QStringLiteral("10"), QStringLiteral("AR"));
+    QSignalSpy states(&session, &AllocationsSession::stateChanged);
+    session.start();
+    QVERIFY(ends(session));
+    QCOMPARE(session.state(), AllocationsSession::State::Failed);
+    QCOMPARE(session.message(), "Invalid object name 'dbo.PostAR'.");
+    QCOMPARE(states.size(), 2);   // running, failed
+}
+
+void TestAllocationsSession::stopDuringAHeldStatement()
+{
+    m_server.server.setFaults({.batchDelayMs = 60000});
+    AllocationsSession session(connectionString(demo), QStringLiteral("1"),
+                               QStringLiteral("AR"));
+    QSignalSpy found(&session, &AllocationsSession::found);
+    session.start();
+    QTRY_COMPARE(m_server.server.batches().size(), 1);
+    session.stop();
+    QCOMPARE(session.state(), AllocationsSession::State::Stopping);
+    QVERIFY(ends(session));
+    QCOMPARE(session.state(), AllocationsSession::State::Stopped);
+    QCOMPARE(session.message(), QString());
+    QCOMPARE(m_server.server.attentions(), 1);
+    QCOMPARE(found.size(), 0);
+
+    // A session runs again after a stop.
+    m_server.server.setFaults({});
+    session.start();
+    QVERIFY(ends(session));
+    QCOMPARE(session.state(), AllocationsSession::State::Finished);
+    QCOMPARE(found.size(), 1);
+}
+
+// The server does not confirm: the run ends as stopped after the limit, and the
+// worker ends with its connection once the server lets go of it.
+void TestAllocationsSession::unconfirmedStopIsGivenUp()
+{
+    m_server.server.setFaults({.batchDelayMs = 600000, .ignoreAttention = true});
+    AllocationsSession session(connectionString(demo), QStringLiteral("1"),
+                               QStringLiteral("AR"));
+    session.start();
+    QTRY_COMPARE(m_server.server.batches().size(), 1);
+    QElapsedTimer timer;
+    timer.start();
+    session.stop();
+    QVERIFY(ends(session));
+    QVERIFY(timer.elapsed() >= UnconfirmedStop::confirmWaitMs - 50);
+    QCOMPARE(session.state(), AllocationsSession::State::Stopped);
+    QVERIFY2(session.message().contains(u"did not confirm the stop"),
+             qPrintable(session.message()));
+    QCOMPARE(AllocationsWorker::alive(), 1);
+
+    m_server.server.stop();   // lets go of the run left behind
+    QTRY_COMPARE_WITH_TIMEOUT(AllocationsWorker::alive(), 0, endTimeoutMs);
+    QCOMPARE(m_server.server.start(m_server.port), m_server.port);
+}
+
+// Destroying a running session stops its run first; one the server keeps is
+// left to end on its own.
+void TestAllocationsSession::destructionWhileRunning()
+{
+    m_server.server.setFaults({.batchDelayMs = 60000});
+    auto session = std::make_unique<AllocationsSession>(connectionString(demo),
+                                                        QStringLiteral("1"),
+                                                        QStringLiteral("AR"));
+    session->start();
+    QTRY_COMPARE(m_server.server.batches().size(), 1);
+    session.reset();
+    QCOMPARE(AllocationsWorker::alive(), 0);
+    QCOMPARE(m_server.server.attentions(), 1);
+
+    m_server.server.setFaults({.batchDelayMs = 600000, .ignoreAttention = true});
+    m_server.server.clearLog();
+    session = std::make_unique<AllocationsSession>(connectionString(demo), QStringLiteral("1"),
+                                                   QStringLiteral("AR"));
+    session->start();
+    QTRY_COMPARE(m_server.server.batches().size(), 1);
+    QElapsedTimer timer;
+    timer.start();
+    session.reset();
+    QVERIFY(timer.elapsed() < UnconfirmedStop::confirmWaitMs + 1000);
+    QCOMPARE(AllocationsWorker::alive(), 1);
+    m_server.server.stop();
+    QTRY_COMPARE_WITH_TIMEOUT(AllocationsWorker::alive(), 0, endTimeoutMs);
+    QCOMPARE(m_server.server.start(m_server.port), m_server.port);
+}
+
+QTEST_GUILESS_MAIN(TestAllocationsSession)
+#include "tst_allocationssession.moc"
