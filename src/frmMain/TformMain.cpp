@@ -11,6 +11,7 @@
 #include "frmMain/StatusLabel.h"
 #include "scan/ScanAccount.h"
 #include "scan/ScanWindow.h"
+#include "widgets/EnterPressesButton.h"
 #include "widgets/ErrorBoxes.h"
 #include "widgets/GridActions.h"
 #include "widgets/WaitCursor.h"
@@ -139,6 +140,7 @@ void TformMain::addKeys()
     connect(go, &QAction::triggered, BitBtn1, &QPushButton::click);
     addAction(go);
     BitBtn1->setAutoDefault(true);
+    EnterPressesButton::attach(this);
 }
 
 void TformMain::connectHandlers()

@@ -6,6 +6,7 @@
 #include "scan/ScanModel.h"
 #include "scan/ScanSortModel.h"
 #include "scan/ScanText.h"
+#include "widgets/EnterPressesButton.h"
 #include "widgets/GridActions.h"
 #include "widgets/WindowSetup.h"
 
@@ -49,6 +50,7 @@ ScanWindow::ScanWindow(const QString &connectionString, const QString &module,
     connect(&m_tick, &QTimer::timeout, this, &ScanWindow::showFigures);
     showFigures();
     showButtons();
+    btnStart->setFocus();
     resize(900, 600);
 }
 
@@ -165,6 +167,7 @@ void ScanWindow::createControls()
     QWidget::setTabOrder(btnStart, btnStop);
     QWidget::setTabOrder(btnStop, btnResume);
     QWidget::setTabOrder(btnResume, grdResults);
+    EnterPressesButton::attach(this);
 }
 
 void ScanWindow::btnStartClick()
@@ -189,6 +192,7 @@ void ScanWindow::btnStopClick()
         return;
     m_cancellation->cancel();
     lblStatus->setText(QStringLiteral("Stopping…"));
+    m_stopHadFocus = focusWidget() == btnStop;
     btnStop->setEnabled(false);
     m_confirmWait.start();
 }
@@ -272,12 +276,20 @@ void ScanWindow::showFigures()
                                : QString());
 }
 
+// The focus stays on the buttons when it was there: on Stop while a run goes on,
+// then on Resume when there is more to check, else on Start.
 void ScanWindow::showButtons()
 {
+    QWidget *focused = focusWidget();
+    const bool onButtons = m_stopHadFocus || focused == btnStart || focused == btnStop
+                           || focused == btnResume;
+    m_stopHadFocus = false;
     const bool unfinished = m_model->checked() < m_model->accounts().size();
-    btnStart->setEnabled(!running());
     btnStop->setEnabled(running());
+    btnStart->setEnabled(!running());
     btnResume->setEnabled(!running() && m_model->checked() > 0 && unfinished);
+    if (onButtons)
+        (running() ? btnStop : btnResume->isEnabled() ? btnResume : btnStart)->setFocus();
 }
 
 void ScanWindow::closeEvent(QCloseEvent *event)
