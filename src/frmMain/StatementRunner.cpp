@@ -2,6 +2,7 @@
 
 #include "data/Cancellation.h"
 #include "data/DatabaseError.h"
+#include "frmMain/RunStatus.h"
 #include "widgets/WaitCursor.h"
 
 #include <QScopeGuard>
@@ -12,6 +13,11 @@ StatementRunner::StatementRunner(QObject *parent)
     m_confirmWait.setSingleShot(true);
     m_confirmWait.setInterval(Cancellation::confirmWaitMs);
     connect(&m_confirmWait, &QTimer::timeout, this, [this] { m_wait.abandon(); });
+    m_tick.setInterval(1000);
+    connect(&m_tick, &QTimer::timeout, this, [this] {
+        if (!m_cancelling)
+            say(RunStatus::running(m_runTime.elapsed()));
+    });
 }
 
 void StatementRunner::run(const std::function<void()> &work, const std::function<void()> &stop)
@@ -23,8 +29,11 @@ void StatementRunner::run(const std::function<void()> &work, const std::function
     m_stop = stop;
     m_cancelling = false;
     emit runningChanged(true);
-    say(QStringLiteral("Running \u2014 Esc stops"));
+    m_runTime.start();
+    m_tick.start();
+    say(RunStatus::running(0));
     const auto over = qScopeGuard([this] {
+        m_tick.stop();
         m_confirmWait.stop();
         m_stop = nullptr;
         emit runningChanged(false);

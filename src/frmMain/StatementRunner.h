@@ -2,6 +2,7 @@
 
 #include "widgets/BackgroundWait.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -38,4 +39,6 @@ private:
     std::function<void()> m_stop;
     bool m_cancelling = false;
     QTimer m_confirmWait;
+    QElapsedTimer m_runTime;
+    QTimer m_tick;   // the running status's time, each second
 };

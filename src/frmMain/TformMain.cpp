@@ -7,6 +7,7 @@
 #include "frmMain/CloseUpComboBox.h"
 #include "frmMain/DiscrepancyQuery.h"
 #include "frmMain/LookupCombo.h"
+#include "frmMain/RunStatus.h"
 #include "frmMain/StatementRunner.h"
 #include "frmMain/StatusLabel.h"
 #include "scan/ScanAccount.h"
@@ -26,6 +27,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QShortcut>
 #include <QShowEvent>
 #include <QStyle>
@@ -212,6 +214,8 @@ void TformMain::BitBtn1Click()
         const WaitCursor wait;
         QElapsedTimer timer;
         timer.start();
+        m_goRunning = true;
+        const auto ran = qScopeGuard([this] { m_goRunning = false; });
         try {
             DiscrepancyQuery::run(*q, *qLookup, cbModule->currentText());
         } catch (...) {
@@ -305,6 +309,11 @@ std::optional<ResultStatus::Account> TformMain::selectedAccount() const
 
 void TformMain::showStatus()
 {
+    if (!m_runStatus.isEmpty() && m_goRunning && q->isOpen() && m_finding) {
+        const QString shown = m_finding->account.module + u' ' + m_finding->account.code;
+        return lblStatus->setStatus(RunStatus::replacingBrief(m_runStatus.first(), shown),
+                                    RunStatus::replacingFull(m_runStatus.last(), shown));
+    }
     if (!m_runStatus.isEmpty())
         return lblStatus->setStatus(m_runStatus.first(), m_runStatus.last());
     ResultStatus::Text text;
