@@ -9,6 +9,7 @@
 #include "frmMain/AccountList.h"
 #include "frmMain/CloseUpComboBox.h"
 #include "frmMain/DiscrepancyQuery.h"
+#include "frmMain/StatusLabel.h"
 #include "frmMain/TformMain.h"
 #include "scan/ScanAccount.h"
 #include "scan/ScanWindow.h"
@@ -426,10 +427,12 @@ void TestScanWindow::keyboardAlone()
     QVERIFY(scan);
     QCOMPARE(scan->focusWidget(), scan->btnStart);
     m_server.server.setFaults({.batchDelayMs = 2000});
+    const QString mainStatus = main.lblStatus->toolTip();
     press(scan);
     QVERIFY(scan->running());
     QCOMPARE(scan->focusWidget(), scan->btnStop);
     QTRY_VERIFY_WITH_TIMEOUT(scan->grdResults->model()->rowCount() > 0, scanTimeoutMs);
+    QCOMPARE(main.lblStatus->toolTip(), mainStatus);   // the scan has figures of its own
     m_server.server.setFaults({.batchDelayMs = 60000});
     press(scan);
     QVERIFY(scanEnds(*scan));
