@@ -1,5 +1,6 @@
 #include "widgets/GridKeys.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -36,9 +37,12 @@ bool GridKeys::eventFilter(QObject *watched, QEvent *event)
 }
 
 // At the current cell's lower left corner when it is in sight, else at the
-// grid's top left corner.
+// grid's top left corner. Once: a Menu key whose press opened it may also come
+// as a context menu request.
 void GridKeys::showMenu()
 {
+    if (QApplication::activePopupWidget())
+        return;
     QWidget *viewport = m_view->viewport();
     const QRect cell = m_view->visualRect(m_view->currentIndex()) & viewport->rect();
     const QPoint at = cell.isEmpty() ? QPoint(0, 0) : cell.bottomLeft();
