@@ -1,10 +1,11 @@
 // The scan of every account against the TDS test server (its own process, on
 // 127.0.0.1): 10,000 customers, 1,000,000 allocations, 1% of the accounts out of
-// balance, at 0 ms and at 20 ms reply latency. The scan (ScanWorker, its blocks
+// balance, at 0, 20, 400 and 1,000 ms reply latency. The scan (ScanWorker, its blocks
 // taken by the window's model) is measured against a loop of one "GO" per
 // account over bare ODBC, and against a bare ODBC fetch of the very batches the
 // scan sent. The client's heap is sampled as the scan goes, to show what grows
-// with the rows found and what with the accounts checked.
+// with the rows found and what with the accounts checked. Over a slow link the
+// scan is held to at most twice its time at 0 ms plus 30 round trips.
 
 #include "bench/BenchLogin.h"
 #include "data/Cancellation.h"
@@ -206,7 +207,8 @@ struct Figures
     }
 };
 
-void measure(const QString &scriptPath, int latencyMs, int runs, int loopAccounts)
+// The scan's median time.
+double measure(const QString &scriptPath, int latencyMs, int runs, int loopAccounts)
 {
     QElapsedTimer build;
     build.start();
@@ -287,6 +289,15 @@ void measure(const QString &scriptPath, int latencyMs, int runs, int loopAccount
                 peak / 1024.0, last.keptBytes / 1024.0);
     if (last.rows > 0)
         std::printf("    kept per row found: %.0f bytes\n", double(last.keptBytes) / last.rows);
+    return scanMedian;
+}
+
+void measureSlowLink(const QString &scriptPath, int latencyMs, double nearMs)
+{
+    const double scanMs = measure(scriptPath, latencyMs, 3, 10);
+    const double limitMs = 2 * nearMs + 30.0 * latencyMs;
+    std::printf("  limit (twice the 0 ms median and 30 round trips) %.0f ms: %s\n", limitMs,
+                scanMs <= limitMs ? "kept" : "EXCEEDED");
 }
 
 } // namespace
@@ -302,8 +313,10 @@ int main(int argc, char **argv)
         script.close();
         std::printf("bench_scan: %d accounts, %d allocations, 1%% of the accounts unbalanced\n",
                     accounts, accounts * pairsPerAccount * 2);
-        measure(script.fileName(), 0, 5, accounts);
+        const double nearMs = measure(script.fileName(), 0, 5, accounts);
         measure(script.fileName(), 20, 3, 200);
+        measureSlowLink(script.fileName(), 400, nearMs);
+        measureSlowLink(script.fileName(), 1000, nearMs);
     } catch (const DatabaseError &error) {
         std::fprintf(stderr, "%s\n", qPrintable(error.message()));
         return 1;

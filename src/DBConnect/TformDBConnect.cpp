@@ -4,6 +4,7 @@
 #include "data/ServerAddress.h"
 #include "DBConnect/ConnectionEditor.h"
 #include "DBConnect/DoubleClickFilter.h"
+#include "DBConnect/DropDownKeyFilter.h"
 #include "DBConnect/IdleEvents.h"
 #include "DBConnect/SelectedConnection.h"
 #include "FDUtils/DatabaseNames.h"
@@ -25,6 +26,7 @@
 #include <QSpinBox>
 #include <QStyle>
 #include <QTabWidget>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 QPointer<TformDBConnect> formDBConnect;
@@ -164,6 +166,10 @@ void TformDBConnect::connectHandlers()
             &TformDBConnect::cbb1DblClick);
     connect(new DoubleClickFilter(mmoConstring), &DoubleClickFilter::doubleClicked, this,
             &TformDBConnect::mmoConstringDblClick);
+    connect(new DropDownKeyFilter(cbbServername), &DropDownKeyFilter::dropDownAsked, this,
+            &TformDBConnect::cbbServernameDblClick);
+    connect(new DropDownKeyFilter(cbbDbNames), &DropDownKeyFilter::dropDownAsked, this,
+            &TformDBConnect::cbb1DblClick);
 }
 
 void TformDBConnect::showEvent(QShowEvent *event)
@@ -323,7 +329,14 @@ void TformDBConnect::cbbServernameDblClick()
 {
     ErrorBoxes::runGuarded(this, [this] {
         listServers();
-        cbbServername->showPopup();
+        if (cbbServername->count() > 0) {
+            cbbServername->showPopup();
+            return;
+        }
+        // Under the box, for ten seconds or until the next key.
+        QToolTip::showText(cbbServername->mapToGlobal(QPoint(0, cbbServername->height())),
+                           ServerDiscovery::nothingAnswered(discoveryWaitMs), cbbServername,
+                           {}, 10000);
     });
 }
 

@@ -159,6 +159,12 @@ QList<Target> defaultTargets()
     return targets;
 }
 
+QString nothingAnswered(int waitMs)
+{
+    return QStringLiteral("No SQL Server answered within %1 s; type the server's name")
+        .arg(QString::number(waitMs / 1000.0, 'g', 3));
+}
+
 QStringList parseReply(const QByteArray &datagram)
 {
     if (datagram.size() < replyHeaderSize || datagram.at(0) != replyType)

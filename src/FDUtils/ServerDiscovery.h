@@ -24,6 +24,9 @@ inline constexpr int defaultWaitMs = 2000;
 // the machine's interfaces that are up, port 1434.
 [[nodiscard]] QList<Target> defaultTargets();
 
+// What the server list says when no server answered within waitMs.
+[[nodiscard]] QString nothingAnswered(int waitMs);
+
 // Instance names ("HOST" or "HOST\INSTANCE") in one SSRP reply datagram; a
 // malformed, truncated or oversized reply gives an empty list.
 [[nodiscard]] QStringList parseReply(const QByteArray &datagram);

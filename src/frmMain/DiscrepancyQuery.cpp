@@ -115,11 +115,14 @@ static QString currentAccountKey(const Query &lookup)
 
 void run(Query &q, const Query &lookup, const QString &module)
 {
-    q.close();
-    const QString line1 = accountLine(currentAccountKey(lookup));
-    q.setLine(0, line1);
-    q.setLine(1, moduleLine(module));
-    q.open();
+    try {
+        q.setLine(0, accountLine(currentAccountKey(lookup)));
+        q.setLine(1, moduleLine(module));
+        q.open();
+    } catch (...) {
+        q.close();
+        throw;
+    }
 }
 
 } // namespace DiscrepancyQuery

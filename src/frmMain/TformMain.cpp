@@ -9,9 +9,11 @@
 #include "frmMain/CloseUpComboBox.h"
 #include "frmMain/DiscrepancyQuery.h"
 #include "frmMain/LookupCombo.h"
+#include "frmMain/RunStatus.h"
 #include "frmMain/StatusLabel.h"
 #include "scan/ScanWindow.h"
 #include "sessions/StatementSession.h"
+#include "widgets/EnterPressesButton.h"
 #include "widgets/ErrorBoxes.h"
 #include "widgets/GridActions.h"
 #include "widgets/WaitCursor.h"
@@ -26,6 +28,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QShortcut>
 #include <QShowEvent>
 #include <QStyle>
@@ -144,6 +147,7 @@ void TformMain::addKeys()
     connect(go, &QAction::triggered, BitBtn1, &QPushButton::click);
     addAction(go);
     BitBtn1->setAutoDefault(true);
+    EnterPressesButton::attach(this);
 }
 
 void TformMain::connectHandlers()
@@ -222,6 +226,8 @@ void TformMain::BitBtn1Click()
         const WaitCursor wait;
         QElapsedTimer timer;
         timer.start();
+        m_goRunning = true;
+        const auto ran = qScopeGuard([this] { m_goRunning = false; });
         try {
             // Without a selected account this throws, saying so.
             DiscrepancyQuery::run(*q, *qLookup, cbModule->currentText());
@@ -337,6 +343,11 @@ std::optional<Account> TformMain::selectedAccount() const
 
 void TformMain::showStatus()
 {
+    if (!m_runStatus.isEmpty() && m_goRunning && q->isOpen() && m_finding) {
+        const QString shown = m_finding->account.module + u' ' + m_finding->account.code;
+        return lblStatus->setStatus(RunStatus::replacingBrief(m_runStatus.first(), shown),
+                                    RunStatus::replacingFull(m_runStatus.last(), shown));
+    }
     if (!m_runStatus.isEmpty())
         return lblStatus->setStatus(m_runStatus.first(), m_runStatus.last());
     ResultStatus::Text text;

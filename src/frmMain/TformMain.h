@@ -70,6 +70,7 @@ private:
     bool m_shown = false;
     bool m_closeWhenStopped = false;
     QPointer<QWidget> m_focusBeforeRun;
+    bool m_goRunning = false;   // "GO" runs: the grid shows the result it replaces
     QStringList m_runStatus;    // brief, full: what the last statement's run says, if anything
     QString m_listModule;       // whose accounts qLookup holds: "AR" or "AP"
     AccountSearch m_search;     // type-ahead over qLookup

@@ -1,16 +1,19 @@
 #include "scan/BlockSize.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace BlockSize {
 
-int next(int accounts, qint64 elapsedMs)
+int next(int accounts, double roundTripMs, double perAccountMs)
 {
     accounts = std::max(accounts, 1);
-    const double pace = double(std::max<qint64>(elapsedMs, 1)) / accounts;
-    const double fitting = double(targetMs) / pace;
+    // At least as many accounts as keep the server busy for one round trip.
+    const double fitting = perAccountMs > 0 ? std::max(targetMs / perAccountMs,
+                                                       std::ceil(roundTripMs / perAccountMs))
+                                            : double(most);
     const double bounded = std::clamp(fitting, accounts / 4.0, accounts * 4.0);
-    return std::clamp(int(bounded), 1, most);
+    return std::clamp(int(std::min(bounded, double(most))), 1, most);
 }
 
 } // namespace BlockSize

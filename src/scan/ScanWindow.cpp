@@ -6,6 +6,7 @@
 #include "scan/ScanModel.h"
 #include "scan/ScanSortModel.h"
 #include "scan/ScanText.h"
+#include "widgets/EnterPressesButton.h"
 #include "widgets/GridActions.h"
 #include "widgets/WindowSetup.h"
 
@@ -48,6 +49,7 @@ ScanWindow::ScanWindow(const QString &connectionString, const QString &module,
     connect(&m_tick, &QTimer::timeout, this, &ScanWindow::showFigures);
     showFigures();
     showButtons();
+    btnStart->setFocus();
     resize(900, 600);
 }
 
@@ -119,6 +121,7 @@ void ScanWindow::createControls()
     QWidget::setTabOrder(btnStart, btnStop);
     QWidget::setTabOrder(btnStop, btnResume);
     QWidget::setTabOrder(btnResume, grdResults);
+    EnterPressesButton::attach(this);
 }
 
 void ScanWindow::btnStartClick()
@@ -137,6 +140,9 @@ void ScanWindow::btnResumeClick()
 
 void ScanWindow::btnStopClick()
 {
+    if (m_session->state() != ScanSession::State::Running)
+        return;
+    m_stopHadFocus = focusWidget() == btnStop;
     m_session->stop();
 }
 
@@ -147,7 +153,8 @@ void ScanWindow::stateChanged(ScanSession::State state)
         return began();
     case ScanSession::State::Stopping:
         lblStatus->setText(QStringLiteral("Stopping…"));
-        return showButtons();
+        btnStop->setEnabled(false);
+        return;
     case ScanSession::State::Finished:
     case ScanSession::State::Stopped:
     case ScanSession::State::Failed:
@@ -242,11 +249,19 @@ void ScanWindow::showFigures()
                                : QString());
 }
 
+// The focus stays on the buttons when it was there: on Stop while a run goes on,
+// then on Resume when there is more to check, else on Start.
 void ScanWindow::showButtons()
 {
-    btnStart->setEnabled(!running());
+    QWidget *focused = focusWidget();
+    const bool onButtons = m_stopHadFocus || focused == btnStart || focused == btnStop
+                           || focused == btnResume;
+    m_stopHadFocus = false;
     btnStop->setEnabled(m_session->state() == ScanSession::State::Running);
+    btnStart->setEnabled(!running());
     btnResume->setEnabled(!running() && m_session->next() > 0 && !m_session->finished());
+    if (onButtons)
+        (running() ? btnStop : btnResume->isEnabled() ? btnResume : btnStart)->setFocus();
 }
 
 void ScanWindow::closeEvent(QCloseEvent *event)

@@ -86,4 +86,5 @@ private:
     qint64 m_earlierRunsMs = 0;
     int m_runFirst = 0;
     bool m_closing = false;
+    bool m_stopHadFocus = false;   // Stop had the focus when it was pressed
 };

@@ -4,7 +4,7 @@
 #include "data/Connection.h"
 #include "data/DatabaseError.h"
 #include "data/Query.h"
-#include "scan/BlockSize.h"
+#include "scan/BlockPace.h"
 #include "scan/ScanRunner.h"
 
 #include <QElapsedTimer>
@@ -46,19 +46,25 @@ ScanWorker::Outcome ScanWorker::run(int first, Cancellation &cancellation,
         m_connection->setConnectionString(m_connectionString);
         m_query = std::make_unique<Query>(*m_connection);
     }
-    int size = BlockSize::first;
+    BlockPace pace;
     int count = 0;
     try {
         // Connecting first keeps the login out of the first block's time.
-        m_connection->connect();
+        if (!m_connection->connected()) {
+            QElapsedTimer login;
+            login.start();
+            m_connection->connect();
+            pace.addLogin(login.nsecsElapsed() / 1e6);
+        }
         while (first < m_accounts.size()) {
-            count = std::min<int>(size, int(m_accounts.size()) - first);
+            count = std::min<int>(pace.nextSize(), int(m_accounts.size()) - first);
             QElapsedTimer timer;
             timer.start();
-            checked(ScanRunner::checkBlock(*m_query, cancellation, m_accounts, first, count,
-                                           m_module));
+            const ScanBlock block = ScanRunner::checkBlock(*m_query, cancellation, m_accounts,
+                                                           first, count, m_module);
+            pace.addBlock(count, timer.nsecsElapsed() / 1e6);
+            checked(block);
             first += count;
-            size = BlockSize::next(count, timer.elapsed());
         }
     } catch (const DatabaseError &error) {
         return {error.cancelled() ? End::Stopped : End::Failed, first, count, error.message()};

@@ -3,8 +3,10 @@
 #include "sessions/BackgroundWait.h"
 #include "sessions/UnconfirmedStop.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 
@@ -37,4 +39,6 @@ private:
     BackgroundWait m_wait;
     std::function<void()> m_stop;
     UnconfirmedStop m_unconfirmed;
+    QElapsedTimer m_runTime;
+    QTimer m_tick;   // the running status's time, each second
 };

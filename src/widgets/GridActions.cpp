@@ -1,13 +1,14 @@
 #include "widgets/GridActions.h"
 
 #include "widgets/ErrorBoxes.h"
+#include "widgets/ExportFolder.h"
+#include "widgets/GridKeys.h"
 #include "widgets/GridText.h"
 #include "widgets/WaitCursor.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QDir>
 #include <QFileDialog>
 #include <QMimeData>
 #include <QTableView>
@@ -21,7 +22,6 @@ GridActions::GridActions(QTableView *view, std::function<QString()> suggestedFil
     : QObject(view)
     , m_view(view)
     , m_suggestedFileName(std::move(suggestedFileName))
-    , m_folder(QDir::homePath())
 {
     addAction(tr("Copy"), "actCopy", &GridActions::copy)->setShortcut(QKeySequence::Copy);
     addAction(tr("Copy with titles"), "actCopyWithTitles", &GridActions::copyWithTitles);
@@ -30,6 +30,7 @@ GridActions::GridActions(QTableView *view, std::function<QString()> suggestedFil
     connect(selectAll, &QAction::triggered, view, &QTableView::selectAll);
     addAction(tr("Export CSV…"), "actExportCsv", &GridActions::exportCsv);
     view->setContextMenuPolicy(Qt::ActionsContextMenu);
+    GridKeys::attach(view);
 }
 
 QAction *GridActions::addAction(const QString &text, const char *name,
@@ -73,12 +74,12 @@ void GridActions::exportCsv()
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilters({tr("CSV files (*.csv)"), tr("All files (*)")});
     dialog.setDefaultSuffix(QStringLiteral("csv"));
-    dialog.setDirectory(m_folder);
+    dialog.setDirectory(ExportFolder::last());
     dialog.selectFile(m_suggestedFileName());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QString path = dialog.selectedFiles().constFirst();
-    m_folder = QFileInfo(path).absolutePath();
+    ExportFolder::remember(path);
     try {
         const WaitCursor wait;
         GridText::writeFile(path, GridText::csv(GridText::wholeModel(*m_view->model())));

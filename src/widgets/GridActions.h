@@ -9,9 +9,10 @@ class QAction;
 class QTableView;
 
 // What every result grid offers: Ctrl+C and a context menu with Copy, Copy with
-// titles, Select all and Export CSV…. Copies put the selected cells on the
-// clipboard as tab-separated text and as an HTML table; the export writes the
-// whole grid. Both take the cells as the grid shows them (GridText).
+// titles, Select all and Export CSV…, with the grid's keys (GridKeys). Copies put
+// the selected cells on the clipboard as tab-separated text and as an HTML table;
+// the export writes the whole grid. Both take the cells as the grid shows them
+// (GridText).
 class GridActions : public QObject
 {
     Q_OBJECT
@@ -29,7 +30,6 @@ private:
 
     QTableView *m_view;
     std::function<QString()> m_suggestedFileName;
-    QString m_folder;   // where the last export went, for this run only
 
     QAction *addAction(const QString &text, const char *name, void (GridActions::*slot)());
     void copySelection(bool withTitles);

@@ -1,4 +1,5 @@
-// The two lists of the "SQL Connection" dialog, driven by double-clicks offscreen:
+// The two lists of the "SQL Connection" dialog, driven by double-clicks and the
+// drop-down keys offscreen:
 // the server box asks a loopback SSRP responder (never the network), the database
 // box asks the TDS test server through the real stack.
 
@@ -15,6 +16,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolTip>
 #include <QtTest>
 
 using namespace TestSupport;
@@ -68,6 +70,8 @@ private slots:
     void databaseList();
     void databaseListFailure();
     void okAfterListSendsNoDatabase();
+    void dropDownKeysListAsADoubleClick_data();
+    void dropDownKeysListAsADoubleClick();
 
 private:
     // A shown dialog whose discovery asks m_responder only.
@@ -140,8 +144,15 @@ void TestDialogLists::serverList()
     QCOMPARE(itemsOf(box), expected);
     QCOMPARE(box->currentText(), QStringLiteral("typed-server"));
     QCOMPARE(box->view()->isVisible(), !expected.isEmpty());   // an empty list cannot drop
+    // An empty list says so instead.
+    QCOMPARE(QToolTip::isVisible(), expected.isEmpty());
+    if (expected.isEmpty()) {
+        QCOMPARE(QToolTip::text(),
+                 QStringLiteral("No SQL Server answered within 1 s; type the server's name"));
+    }
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
     box->hidePopup();
+    QToolTip::hideText();
 }
 
 void TestDialogLists::serverListAfresh()
@@ -270,6 +281,37 @@ void TestDialogLists::okAfterListSendsNoDatabase()
     QCOMPARE(m_accounting.server.logins().size(), 1);
     QCOMPARE(m_accounting.server.logins().first().database, QString());
     QVERIFY(m_accounting.server.logins().first().succeeded);
+}
+
+void TestDialogLists::dropDownKeysListAsADoubleClick_data()
+{
+    QTest::addColumn<bool>("databases");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("servers, F4") << false << int(Qt::Key_F4) << int(Qt::NoModifier);
+    QTest::newRow("servers, Alt+Down") << false << int(Qt::Key_Down) << int(Qt::AltModifier);
+    QTest::newRow("databases, F4") << true << int(Qt::Key_F4) << int(Qt::NoModifier);
+    QTest::newRow("databases, Alt+Down") << true << int(Qt::Key_Down) << int(Qt::AltModifier);
+}
+
+// F4 and Alt+Down on a box fill its list as a double-click does, then drop it down.
+void TestDialogLists::dropDownKeysListAsADoubleClick()
+{
+    QFETCH(bool, databases);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    m_responder.setInstances({instance("DBHOST", "MSSQLSERVER")});
+    showDialog();
+    fillMssqlPage(*m_dialog, accountingLogin(m_accounting));
+    QComboBox *box = databases ? m_dialog->cbbDbNames : m_dialog->cbbServername;
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    const QStringList expected = databases ? QStringList{"Accounts", "Budget"}
+                                           : QStringList{"DBHOST"};
+    QCOMPARE(itemsOf(box), expected);
+    QVERIFY(box->view()->isVisible());
+    box->hidePopup();
+    QCOMPARE(m_responder.requestCount(), databases ? 0 : 1);
 }
 
 QTEST_MAIN(TestDialogLists)

@@ -2,6 +2,7 @@
 // TDS test server on 127.0.0.1: the window keeps answering, Esc stops the statement,
 // and a link that died while idle is replaced without a word.
 
+#include "data/Query.h"
 #include "frmMain/CloseUpComboBox.h"
 #include "frmMain/LookupCombo.h"
 #include "frmMain/StatusLabel.h"
@@ -21,7 +22,8 @@ using namespace TestSupport;
 
 namespace {
 
-const QString running = QStringLiteral("Running \u2014 Esc stops");
+// The time runs on in the middle.
+const QRegularExpression running(QStringLiteral("^Running \\d+:\\d\\d \u2014 Esc stops$"));
 const QString cancelled = QStringLiteral("The statement was cancelled.");
 
 // Counts what a widget paints.
@@ -96,6 +98,7 @@ private slots:
     void silentServerIsGivenUp();
     void restartBetweenTwoGos();
     void dropAfterRowsIsReported();
+    void lastResultStaysWhileGoRuns();
 
 private:
     void showWindow(TformMain &window, ModalWatcher &watcher);
@@ -152,7 +155,7 @@ void TestGoWait::escStops()
     const Meanwhile seen = escapeWhileWaiting(window, m_server.server, press);
     QVERIFY(seen.reached);
     QVERIFY(seen.repainted);
-    QCOMPARE(seen.status, running);
+    QVERIFY2(running.match(seen.status).hasMatch(), qPrintable(seen.status));
     QVERIFY(!seen.goEnabled && !seen.moduleEnabled);
 
     QCOMPARE(window.lblStatus->toolTip(), cancelled);
@@ -239,6 +242,38 @@ void TestGoWait::dropAfterRowsIsReported()
     QCOMPARE(window.wwDBGrid1->model()->rowCount(), 0);
     QCOMPARE(m_server.server.batches().size(), 1);
     QVERIFY(m_server.server.logins().isEmpty());
+}
+
+// A slow "GO" after another: the grid keeps the last result until the new one
+// arrives, and the status counts the seconds and says what the grid shows.
+void TestGoWait::lastResultStaysWhileGoRuns()
+{
+    ModalWatcher watcher;
+    TformMain window;
+    showWindow(window, watcher);
+    const auto box = watcher.closeNextMessageBox();
+    pressGo(window);
+    const QAbstractItemModel *grid = window.wwDBGrid1->model();
+    QCOMPARE(grid->rowCount(), 2);
+    const QString account = window.qLookup->fieldAsText(QStringLiteral("account"));
+
+    m_server.server.setFaults({.batchDelayMs = 4000});
+    QString status;
+    int rowsMeanwhile = -1;
+    QTimer::singleShot(2800, &window, [&] {
+        status = window.lblStatus->toolTip();
+        rowsMeanwhile = grid->rowCount();
+    });
+    pressGo(window);
+    QVERIFY2(!box->seen, qPrintable(box->text));
+    QCOMPARE(rowsMeanwhile, 2);
+    const QRegularExpression meanwhile(
+        QStringLiteral("^Running 0:0[12] \u2014 Esc stops. Until it ends, the grid shows the"
+                       " last result, of AR %1.$").arg(account));
+    QVERIFY2(meanwhile.match(status).hasMatch(), qPrintable(status));
+    QCOMPARE(grid->rowCount(), 2);
+    QVERIFY2(!window.lblStatus->toolTip().startsWith(QStringLiteral("Running")),
+             qPrintable(window.lblStatus->toolTip()));
 }
 
 QTEST_MAIN(TestGoWait)

@@ -3,6 +3,7 @@
 
 #include "data/DatabaseError.h"
 #include "frmMain/AccountList.h"
+#include "scan/BlockPace.h"
 #include "scan/BlockSize.h"
 #include "scan/ScanBatch.h"
 #include "scan/ScanModel.h"
@@ -12,6 +13,8 @@
 #include "tdsserver/DiscrepancyOracle.h"
 
 #include <QtTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -62,6 +65,8 @@ private slots:
     void unusableKeysNamed();
     void blockSize_data();
     void blockSize();
+    void blockSizeOverALink_data();
+    void blockSizeOverALink();
     void valueOrder_data();
     void valueOrder();
     void texts();
@@ -132,22 +137,91 @@ void TestScanLogic::unusableKeysNamed()
 void TestScanLogic::blockSize_data()
 {
     QTest::addColumn<int>("accounts");
-    QTest::addColumn<qint64>("elapsedMs");
+    QTest::addColumn<double>("roundTripMs");
+    QTest::addColumn<double>("perAccountMs");
     QTest::addColumn<int>("next");
-    QTest::newRow("fast: four times at most") << 10 << qint64(5) << 40;
-    QTest::newRow("about right: as many again") << 100 << qint64(1000) << 100;
-    QTest::newRow("a little slow: fewer") << 100 << qint64(2000) << 50;
-    QTest::newRow("very slow: a quarter at least") << 100 << qint64(60000) << 25;
-    QTest::newRow("one slow account: still one") << 1 << qint64(60000) << 1;
-    QTest::newRow("instant: never above the most") << 800 << qint64(0) << BlockSize::most;
+    QTest::newRow("fast: four times at most") << 10 << 0.0 << 0.5 << 40;
+    QTest::newRow("about right: as many again") << 100 << 0.0 << 10.0 << 100;
+    QTest::newRow("a little slow: fewer") << 100 << 5.0 << 20.0 << 50;
+    QTest::newRow("very slow: a quarter at least") << 100 << 0.0 << 600.0 << 25;
+    QTest::newRow("one slow account: still one") << 1 << 0.0 << 60000.0 << 1;
+    QTest::newRow("no server time: the most") << 800 << 0.0 << 0.0 << BlockSize::most;
+    QTest::newRow("never above the most") << 900 << 20.0 << 0.1 << BlockSize::most;
+    QTest::newRow("a slow link leaves the size as it is") << 100 << 900.0 << 10.0 << 100;
+    QTest::newRow("a slower link: a round trip of server time") << 100 << 2000.0 << 10.0
+                                                                << 200;
+    QTest::newRow("a slower link, slow accounts") << 4 << 4000.0 << 1000.0 << 4;
 }
 
 void TestScanLogic::blockSize()
 {
     QFETCH(int, accounts);
-    QFETCH(qint64, elapsedMs);
+    QFETCH(double, roundTripMs);
+    QFETCH(double, perAccountMs);
     QFETCH(int, next);
-    QCOMPARE(BlockSize::next(accounts, elapsedMs), next);
+    QCOMPARE(BlockSize::next(accounts, roundTripMs, perAccountMs), next);
+}
+
+namespace {
+
+struct SimulatedScan
+{
+    double ms = 0;
+    int blocks = 0;
+    int middle = 0;   // the size of the block that checks the middle account
+};
+
+// A scan of accounts over a link whose every reply waits latencyMs (the login
+// two of them), on a server that takes perAccountMs for each account.
+SimulatedScan simulateScan(int accounts, double latencyMs, double perAccountMs)
+{
+    SimulatedScan scan;
+    BlockPace pace;
+    pace.addLogin(2 * latencyMs + 5);
+    for (int first = 0; first < accounts; ++scan.blocks) {
+        const int count = std::min(pace.nextSize(), accounts - first);
+        const double ms = latencyMs + count * perAccountMs;
+        pace.addBlock(count, ms);
+        scan.ms += ms;
+        if (first <= accounts / 2 && accounts / 2 < first + count)
+            scan.middle = count;
+        first += count;
+    }
+    return scan;
+}
+
+} // namespace
+
+void TestScanLogic::blockSizeOverALink_data()
+{
+    QTest::addColumn<double>("latencyMs");
+    QTest::addColumn<double>("perAccountMs");
+    QTest::addColumn<int>("middle");
+    QTest::newRow("near, light accounts") << 0.0 << 0.3 << BlockSize::most;
+    QTest::newRow("near, heavy accounts") << 0.0 << 8.0 << 125;
+    QTest::newRow("20 ms, light accounts") << 20.0 << 0.3 << BlockSize::most;
+    QTest::newRow("400 ms, heavy accounts") << 400.0 << 8.0 << 125;
+    QTest::newRow("1 s, light accounts") << 1000.0 << 0.3 << BlockSize::most;
+    QTest::newRow("1 s, heavy accounts") << 1000.0 << 8.0 << 125;
+    QTest::newRow("4 s, heavy accounts") << 4000.0 << 8.0 << 500;
+    QTest::newRow("4 s, very heavy accounts") << 4000.0 << 900.0 << 5;
+}
+
+// However long the round trip, the scan of 10,000 accounts takes at most twice
+// its time on a link without delay, plus 30 round trips.
+void TestScanLogic::blockSizeOverALink()
+{
+    QFETCH(double, latencyMs);
+    QFETCH(double, perAccountMs);
+    QFETCH(int, middle);
+    const SimulatedScan near = simulateScan(10000, 0, perAccountMs);
+    const SimulatedScan scan = simulateScan(10000, latencyMs, perAccountMs);
+    QVERIFY2(scan.ms <= 2 * near.ms + 30 * latencyMs,
+             qPrintable(QStringLiteral("%1 ms in %2 blocks, %3 ms without delay")
+                            .arg(scan.ms)
+                            .arg(scan.blocks)
+                            .arg(near.ms)));
+    QCOMPARE(scan.middle, middle);
 }
 
 void TestScanLogic::valueOrder_data()

@@ -9,6 +9,7 @@
 #include "frmMain/AccountList.h"
 #include "frmMain/CloseUpComboBox.h"
 #include "frmMain/DiscrepancyQuery.h"
+#include "frmMain/StatusLabel.h"
 #include "frmMain/TformMain.h"
 #include "scan/ScanWindow.h"
 #include "scan/ScanWorker.h"
@@ -72,6 +73,7 @@ private slots:
     void closingStopsTheScanFirst();
     void unconfirmedStopIsGivenUp();
     void enterOnARowRunsGoInTheMainWindow();
+    void keyboardAlone();
 
 private:
     [[nodiscard]] QString connectionString() const;
@@ -396,6 +398,61 @@ void TestScanWindow::enterOnARowRunsGoInTheMainWindow()
             scanned << shownRows(*rows)[r].section(u'|', 2);
     }
     QCOMPARE(shownRows(*main.wwDBGrid1->model()), scanned);
+}
+
+// Enter on the focused button runs "GO", opens the scan, starts, stops and
+// resumes it; the focus stays on the button to press next, and Tab leaves the
+// grids with rows in both directions.
+void TestScanWindow::keyboardAlone()
+{
+    ModalWatcher watcher;
+    TformMain main;
+    showConnected(main, watcher, m_server.login(demo));
+    const auto press = [](QWidget *window) {
+        QWidget *focused = window->focusWidget();
+        QVERIFY(focused);
+        QTest::keyClick(focused, Qt::Key_Return);
+    };
+    main.BitBtn1->setFocus();
+    press(&main);
+    QCOMPARE(main.wwDBGrid1->model()->rowCount(), 6);   // C0001's transactions
+    main.wwDBGrid1->setFocus();
+    QTest::keyClick(main.wwDBGrid1, Qt::Key_Tab);
+    QCOMPARE(main.focusWidget(), main.btnAllAccounts);
+    main.wwDBGrid1->setFocus();
+    QTest::keyClick(main.wwDBGrid1, Qt::Key_Backtab);
+    QCOMPARE(main.focusWidget(), main.BitBtn1);
+
+    main.btnAllAccounts->setFocus();
+    press(&main);
+    ScanWindow *scan = main.findChild<ScanWindow *>();
+    QVERIFY(scan);
+    QCOMPARE(scan->focusWidget(), scan->btnStart);
+    m_server.server.setFaults({.batchDelayMs = 2000});
+    const QString mainStatus = main.lblStatus->toolTip();
+    press(scan);
+    QVERIFY(scan->running());
+    QCOMPARE(scan->focusWidget(), scan->btnStop);
+    QTRY_VERIFY_WITH_TIMEOUT(scan->grdResults->model()->rowCount() > 0, scanTimeoutMs);
+    QCOMPARE(main.lblStatus->toolTip(), mainStatus);   // the scan has figures of its own
+    m_server.server.setFaults({.batchDelayMs = 60000});
+    press(scan);
+    QVERIFY(scanEnds(*scan));
+    QCOMPARE(scan->focusWidget(), scan->btnResume);
+
+    m_server.server.setFaults({});
+    press(scan);
+    QVERIFY(scan->running());
+    QCOMPARE(scan->focusWidget(), scan->btnStop);
+    QVERIFY(scanEnds(*scan));
+    QCOMPARE(scan->lblChecked->text(), "300 of 300");
+    QCOMPARE(scan->focusWidget(), scan->btnStart);
+    scan->grdResults->setFocus();
+    QTest::keyClick(scan->grdResults, Qt::Key_Tab);
+    QCOMPARE(scan->focusWidget(), scan->btnStart);
+    scan->grdResults->setFocus();
+    QTest::keyClick(scan->grdResults, Qt::Key_Backtab);
+    QCOMPARE(scan->focusWidget(), scan->btnStart);
 }
 
 QTEST_MAIN(TestScanWindow)

@@ -1,6 +1,6 @@
-// A grid with its copy and export actions, driven as a person does: keys, the
-// context menu's actions, the save dialog. The clipboard and the written file
-// are read back.
+// A grid with its copy and export actions and its keys, driven as a person does:
+// keys, the context menu's actions, the save dialog. The clipboard and the written
+// file are read back.
 
 #include "support/ModalWatcher.h"
 #include "support/StrictCsv.h"
@@ -10,10 +10,14 @@
 #include <QAction>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QStandardItemModel>
+#include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace TestSupport;
@@ -45,6 +49,11 @@ private slots:
     void nothingSelectedCopiesNothing();
     void exportWritesTheWholeGrid();
     void failedExportSaysWhy();
+    void exportOpensWhereTheLastOneWent();
+    void tabLeavesTheGrid_data();
+    void tabLeavesTheGrid();
+    void menuKeysOpenTheMenuAtTheCell_data();
+    void menuKeysOpenTheMenuAtTheCell();
 
 private:
     QStandardItemModel *m_model = nullptr;
@@ -192,6 +201,86 @@ void TestGridActions::failedExportSaysWhy()
              qPrintable(box->text));
     QVERIFY2(box->text.contains(QDir::toNativeSeparators(path)), qPrintable(box->text));
     QVERIFY(!QFileInfo::exists(path));
+}
+
+// The save dialog of any grid opens where the last export of the run went.
+void TestGridActions::exportOpensWhereTheLastOneWent()
+{
+    ModalWatcher watcher;
+    QVERIFY(QDir(m_folder.path()).mkdir(QStringLiteral("exports")));
+    const QString folder = m_folder.filePath(QStringLiteral("exports"));
+    exportTo(folder + QStringLiteral("/first.csv"), watcher);
+    QTableView other;
+    other.setModel(m_model);
+    GridActions::attach(&other, [] { return QStringLiteral("other.csv"); });
+    QString opened;
+    watcher.onNext<QFileDialog>([&opened](QFileDialog *dialog) {
+        opened = dialog->directory().absolutePath();
+        dialog->reject();
+    });
+    other.findChild<QAction *>(QStringLiteral("actExportCsv"))->trigger();
+    QCOMPARE(opened, QDir(folder).absolutePath());
+}
+
+void TestGridActions::tabLeavesTheGrid_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("Tab: the next control") << int(Qt::Key_Tab) << "after";
+    QTest::newRow("Shift+Tab: the previous control") << int(Qt::Key_Backtab) << "before";
+}
+
+// Tab and Shift+Tab leave a grid with rows; the arrow keys still move between cells.
+void TestGridActions::tabLeavesTheGrid()
+{
+    QFETCH(int, key);
+    QFETCH(QString, focus);
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    layout->addWidget(new QLineEdit(&window));
+    m_view->setParent(&window);
+    layout->addWidget(m_view);
+    layout->addWidget(new QPushButton(QStringLiteral("Next"), &window));
+    window.findChild<QLineEdit *>()->setObjectName(QStringLiteral("before"));
+    window.findChild<QPushButton *>()->setObjectName(QStringLiteral("after"));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    m_view->setCurrentIndex(m_model->index(1, 1));
+    m_view->setFocus();
+    QTest::keyClick(m_view, Qt::Key_Right);
+    QCOMPARE(m_view->currentIndex(), m_model->index(1, 2));
+    QTest::keyClick(m_view, Qt::Key(key));
+    QCOMPARE(window.focusWidget()->objectName(), focus);
+    QCOMPARE(m_view->currentIndex(), m_model->index(1, 2));
+    m_view->setParent(nullptr);
+}
+
+void TestGridActions::menuKeysOpenTheMenuAtTheCell_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Shift+F10") << int(Qt::Key_F10) << int(Qt::ShiftModifier);
+    QTest::newRow("Menu") << int(Qt::Key_Menu) << int(Qt::NoModifier);
+}
+
+// The grid's menu at its current cell; "Copy with titles" from it copies the cell.
+void TestGridActions::menuKeysOpenTheMenuAtTheCell()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    m_view->setCurrentIndex(m_model->index(2, 1));
+    QTest::keyClick(m_view, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QMenu *menu = nullptr;
+    QTRY_VERIFY((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())));
+    QCOMPARE(actionNames(*menu), actionNames(*m_view));
+    const QRect cell = m_view->visualRect(m_view->currentIndex());
+    QCOMPARE(menu->pos(), m_view->viewport()->mapToGlobal(cell.bottomLeft()));
+    QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Down);
+    QCOMPARE(menu->activeAction()->text(), QStringLiteral("Copy with titles"));
+    QTest::keyClick(menu, Qt::Key_Return);
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("iFromRecID\n-3"));
 }
 
 QTEST_MAIN(TestGridActions)
