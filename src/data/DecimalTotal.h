@@ -14,6 +14,12 @@ public:
     // decimal with at most scale decimals and 20 whole digits.
     bool add(QStringView text);
 
+    // Orders sums of the same scale by their value.
+    [[nodiscard]] auto operator<=>(const DecimalTotal &other) const
+    {
+        return m_units <=> other.m_units;
+    }
+
     // The sum with scale decimals ("-98753.09"; "0.00" when nothing was added).
     [[nodiscard]] QString text() const;
 

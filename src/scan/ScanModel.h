@@ -37,6 +37,8 @@ public:
     [[nodiscard]] int unbalancedAccounts() const { return m_unbalancedAccounts; }
     [[nodiscard]] int transactions() const { return int(m_rows.size()); }
     [[nodiscard]] QString totalDifference() const { return m_total.text(); }
+    // The column of Trandifference; -1 before the query's columns are known.
+    [[nodiscard]] int differenceColumn() const;
 
     [[nodiscard]] const ScanAccount &accountOfRow(int row) const;
     [[nodiscard]] ColumnType columnType(int column) const;

@@ -36,8 +36,8 @@ ScanWindow::ScanWindow(const QString &connectionString, const QString &module,
     WindowSetup::useWindowFont(this);
     const QStringList params = ConnectionString::accept(connectionString);
     m_database = ConnectionString::paramValue(params, QStringLiteral("DATABASE"));
-    setWindowTitle(ScanText::windowTitle(
-        module, m_database, ConnectionString::paramValue(params, QStringLiteral("SERVER"))));
+    m_server = ConnectionString::paramValue(params, QStringLiteral("SERVER"));
+    setWindowTitle(ScanText::windowTitle(module, m_database, m_server));
     m_model->setAccounts(accounts);
 
     qRegisterMetaType<ScanBlock>();
@@ -148,7 +148,8 @@ void ScanWindow::createControls()
     grdResults->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     grdResults->setWordWrap(false);
     GridActions::attach(grdResults,
-                        [this] { return ResultStatus::csvFileName(m_module, m_database); });
+                        [this] { return ResultStatus::csvFileName(m_module, m_database); })
+        ->setWorkbookSheets([this] { return ScanReport::sheets(facts(), *m_model, *m_sorted); });
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(buttons);
@@ -173,6 +174,7 @@ void ScanWindow::btnStartClick()
         return;
     m_model->clear();
     m_earlierRunsMs = 0;
+    m_started = QDateTime::currentDateTime();
     begin(0);
 }
 
@@ -255,6 +257,11 @@ void ScanWindow::chooseRow(const QModelIndex &index)
 qint64 ScanWindow::elapsedMs() const
 {
     return m_earlierRunsMs + (running() ? m_runTimer.elapsed() : 0);
+}
+
+ScanFacts ScanWindow::facts() const
+{
+    return {m_server, m_database, m_module, m_started, elapsedMs(), running()};
 }
 
 void ScanWindow::showFigures()

@@ -2,8 +2,10 @@
 
 #include "scan/ScanAccount.h"
 #include "scan/ScanBlock.h"
+#include "scan/ScanReport.h"
 #include "scan/ScanWorker.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QList>
 #include <QString>
@@ -75,10 +77,12 @@ private:
     void showFigures();
     void showButtons();
     [[nodiscard]] qint64 elapsedMs() const;
+    [[nodiscard]] ScanFacts facts() const;
 
     QString m_connectionString;
     QString m_module;
     QString m_database;
+    QString m_server;
     ScanModel *m_model;
     ScanSortModel *m_sorted;
     // The worker and its thread: made for the first run, and again after a server
@@ -90,6 +94,7 @@ private:
     bool m_givenUp = false;                       // the last run's worker was given up
     QTimer m_tick;
     QElapsedTimer m_runTimer;
+    QDateTime m_started;   // by Start, for the report
     qint64 m_earlierRunsMs = 0;
     int m_runFirst = 0;
     bool m_closing = false;

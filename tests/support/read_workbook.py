@@ -1,0 +1,31 @@
+"""Prints what a spreadsheet reader finds in an .xlsx file, as JSON: for every
+sheet its name, frozen cell, filter range, column widths and every cell that
+holds a value (its type, value, number format, boldness, alignment)."""
+import json
+import sys
+
+import openpyxl
+
+book = openpyxl.load_workbook(sys.argv[1])
+sheets = []
+for sheet in book.worksheets:
+    cells = {}
+    for row in sheet.iter_rows():
+        for cell in row:
+            if cell.value is None:
+                continue
+            cells[cell.coordinate] = {
+                "type": cell.data_type,
+                "value": cell.value,
+                "format": cell.number_format,
+                "bold": bool(cell.font.b),
+                "align": cell.alignment.horizontal or "",
+            }
+    sheets.append({
+        "name": sheet.title,
+        "freeze": sheet.freeze_panes or "",
+        "filter": sheet.auto_filter.ref or "",
+        "widths": {letter: d.width for letter, d in sheet.column_dimensions.items()},
+        "cells": cells,
+    })
+json.dump(sheets, sys.stdout, ensure_ascii=False)
