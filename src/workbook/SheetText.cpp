@@ -1,5 +1,7 @@
 #include "workbook/SheetText.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 
 namespace SheetText {
@@ -106,6 +108,16 @@ QString sheetName(const QString &name)
         written[0] = u'_';
     if (written.endsWith(u'\''))
         written[written.size() - 1] = u'_';
+    return written;
+}
+
+QString cellText(const QString &text)
+{
+    if (!text.contains(QStringLiteral("_x"), Qt::CaseInsensitive))
+        return text;
+    static const QRegularExpression escapeLike(QStringLiteral("_(?=[xX][0-9A-Fa-f]{4}_)"));
+    QString written = text;
+    written.replace(escapeLike, QStringLiteral("_x005F_"));
     return written;
 }
 

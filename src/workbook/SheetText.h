@@ -30,6 +30,11 @@ namespace SheetText {
 // an apostrophe at either end too.
 [[nodiscard]] QString sheetName(const QString &name);
 
+// A text as a cell's XML holds it, for the writer that escapes the characters XML
+// cannot carry as "_xHHHH_": the underscore of a text that reads so already
+// becomes "_x005F_", so that spreadsheets show it as it was.
+[[nodiscard]] QString cellText(const QString &text);
+
 // What a person is told when count numbers were written as text (count > 0).
 [[nodiscard]] QString numbersAsText(int count);
 

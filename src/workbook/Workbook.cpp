@@ -168,7 +168,7 @@ private:
     void text(int row, int column, const QString &value, lxw_format *format)
     {
         check(worksheet_write_string(m_sheet, lxw_row_t(row), lxw_col_t(column),
-                                     value.toUtf8().constData(), format),
+                                     SheetText::cellText(value).toUtf8().constData(), format),
               row, column);
     }
 

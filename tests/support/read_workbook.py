@@ -5,6 +5,7 @@ import json
 import sys
 
 import openpyxl
+from openpyxl.utils.escape import unescape
 
 book = openpyxl.load_workbook(sys.argv[1])
 sheets = []
@@ -14,9 +15,15 @@ for sheet in book.worksheets:
         for cell in row:
             if cell.value is None:
                 continue
+            value = cell.value
+            # Characters XML cannot carry as they are (a carriage return) stand
+            # in the file as "_x000D_"; openpyxl leaves them so in inline strings,
+            # where spreadsheets read the character.
+            if cell.data_type == "s":
+                value = unescape(value)
             cells[cell.coordinate] = {
                 "type": cell.data_type,
-                "value": cell.value,
+                "value": value,
                 "format": cell.number_format,
                 "bold": bool(cell.font.b),
                 "align": cell.alignment.horizontal or "",

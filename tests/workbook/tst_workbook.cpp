@@ -152,6 +152,12 @@ void TestWorkbook::cells_data()
     QTest::newRow("digits as text") << text << 0 << "00123" << "s" << "General" << false;
     QTest::newRow("spaces kept") << text << 0 << "  padded  " << "s" << "General" << false;
     QTest::newRow("line break") << text << 0 << "one\ntwo" << "s" << "General" << false;
+    QTest::newRow("CR LF") << text << 0 << "one\r\ntwo" << "s" << "General" << false;
+    QTest::newRow("tab and control") << text << 0 << "a\tb\x01" << "s" << "General" << false;
+    QTest::newRow("escape-like text") << text << 0 << "a_x0041_b_x005F_" << "s" << "General"
+                                      << false;
+    QTest::newRow("escape-like, capital X") << text << 0 << "_X000D_" << "s" << "General"
+                                            << false;
     QTest::newRow("Latin") << text << 0 << "Müller & Söhne" << "s" << "General" << false;
     QTest::newRow("Greek") << text << 0 << "Ωμέγα Α.Ε." << "s" << "General" << false;
     QTest::newRow("Cyrillic") << text << 0 << "ООО «Ромашка»" << "s" << "General" << false;
