@@ -91,17 +91,20 @@ public:
         for (int i = 0; i < sheet.figures.size(); ++i) {
             const WorkbookFigure &figure = sheet.figures.at(i);
             text(i, 0, figure.caption, m_formats.bold());
-            cell(i, 1, figure.value, figure.type, figure.scale);
+            cell(i, 1, figure.value, {figure.caption, figure.type, figure.scale},
+                 m_formats.number(figure.type, figure.scale));
         }
+        QList<lxw_format *> numberFormats;
         for (int column = 0; column < sheet.columns.size(); ++column) {
-            const QString &title = sheet.columns.at(column).title;
-            text(titleRow, column, title, m_formats.bold());
-            widen(column, SheetText::displayWidth(title) + filterButtonWidth);
+            const WorkbookColumn &described = sheet.columns.at(column);
+            text(titleRow, column, described.title, m_formats.bold());
+            widen(column, SheetText::displayWidth(described.title) + filterButtonWidth);
+            numberFormats.append(m_formats.number(described.type, described.scale));
         }
         for (int row = 0; row < sheet.rows; ++row) {
             for (int column = 0; column < sheet.columns.size(); ++column) {
-                const WorkbookColumn &type = sheet.columns.at(column);
-                cell(titleRow + 1 + row, column, sheet.text(row, column), type.type, type.scale);
+                cell(titleRow + 1 + row, column, sheet.text(row, column),
+                     sheet.columns.at(column), numberFormats.at(column));
             }
         }
         if (!sheet.columns.isEmpty()) {
@@ -123,17 +126,19 @@ public:
     int numbersAsText() const { return m_numbersAsText; }
 
 private:
-    void cell(int row, int column, const QString &value, ColumnType type, int scale)
+    // numberFormat: of the column's numbers, null for the general one.
+    void cell(int row, int column, const QString &value, const WorkbookColumn &described,
+              lxw_format *numberFormat)
     {
         if (value.isEmpty())
             return;
-        switch (type) {
+        switch (described.type) {
         case ColumnType::Integer:
         case ColumnType::Decimal: {
             const int digits = SheetText::significantDigits(value);
             if (digits >= 0 && digits <= exactDigits) {
-                number(row, column, value.toDouble(), m_formats.number(type, scale));
-                widen(column, SheetText::numberWidth(value, type, scale));
+                number(row, column, value.toDouble(), numberFormat);
+                widen(column, SheetText::numberWidth(value, described.type, described.scale));
                 return;
             }
             if (digits > exactDigits)
