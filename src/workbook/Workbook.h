@@ -7,7 +7,8 @@
 
 // A workbook of several sheets, made in one call: each table under a bold title
 // row with a filter (frozen when it is the sheet's first row), columns as wide
-// as their contents (within bounds). Integers and decimals become numbers in
+// as their contents (within bounds), printed across the page's width with the
+// titles on every page. Integers and decimals become numbers in
 // the format of their column, floats numbers, everything else text (never a
 // formula); NULL an empty cell. A number with more digits than a spreadsheet
 // holds exactly stays text, right-aligned as numbers are.

@@ -30,7 +30,8 @@ ReadBook readWorkbook(const QString &path)
         const QJsonObject sheet = sheetValue.toObject();
         ReadSheet read{sheet[QStringLiteral("name")].toString(),
                        sheet[QStringLiteral("freeze")].toString(),
-                       sheet[QStringLiteral("filter")].toString(), {}, {}};
+                       sheet[QStringLiteral("filter")].toString(),
+                       sheet[QStringLiteral("print")].toString(), {}, {}};
         const QJsonObject widths = sheet[QStringLiteral("widths")].toObject();
         for (auto it = widths.begin(); it != widths.end(); ++it)
             read.widths.insert(it.key(), it.value().toDouble());

@@ -23,6 +23,7 @@ struct ReadSheet
     QString name;
     QString freeze;                   // the first cell below and right of the frozen part
     QString filter;                   // "A1:C4"
+    QString print;                    // "landscape, 1 page(s) wide, 0 high, titles $1:$1"
     QMap<QString, double> widths;     // by column letter
     QMap<QString, ReadCell> cells;    // by address ("B2"), those that hold a value
 };

@@ -1,6 +1,7 @@
 """Prints what a spreadsheet reader finds in an .xlsx file, as JSON: for every
-sheet its name, frozen cell, filter range, column widths and every cell that
-holds a value (its type, value, number format, boldness, alignment)."""
+sheet its name, frozen cell, filter range, how it prints, column widths and
+every cell that holds a value (its type, value, number format, boldness,
+alignment)."""
 import json
 import sys
 
@@ -32,6 +33,12 @@ for sheet in book.worksheets:
         "name": sheet.title,
         "freeze": sheet.freeze_panes or "",
         "filter": sheet.auto_filter.ref or "",
+        "print": "%s, %s page(s) wide, %s high, titles %s" % (
+            sheet.page_setup.orientation,
+            # The file leaves out a width of 1, the default.
+            (sheet.page_setup.fitToWidth or 1)
+            if sheet.sheet_properties.pageSetUpPr.fitToPage else "-",
+            sheet.page_setup.fitToHeight, sheet.print_title_rows),
         "widths": {letter: d.width for letter, d in sheet.column_dimensions.items()},
         "cells": cells,
     })

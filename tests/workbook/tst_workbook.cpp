@@ -223,6 +223,7 @@ void TestWorkbook::layout()
     QCOMPARE(sheet.name, QStringLiteral("AR C0001"));
     QCOMPARE(sheet.freeze, QStringLiteral("A2"));
     QCOMPARE(sheet.filter, QStringLiteral("A1:D4"));
+    QCOMPARE(sheet.print, QStringLiteral("landscape, 1 page(s) wide, 0 high, titles $1:$1"));
     for (const char *title : {"A1", "B1", "C1", "D1"})
         QVERIFY2(sheet.cells.value(QLatin1String(title)).bold, title);
     QVERIFY(!sheet.cells.value(QStringLiteral("A2")).bold);
@@ -279,6 +280,8 @@ void TestWorkbook::severalSheetsWithFigures()
     QCOMPARE(first.cells.value("B6").format, QStringLiteral("#,##0.00"));
     QCOMPARE(first.filter, QStringLiteral("A4:B6"));
     QCOMPARE(first.freeze, QString());
+    QCOMPARE(first.print, QStringLiteral("landscape, 1 page(s) wide, 0 high, titles $4:$4"));
+    QVERIFY(first.widths.value(QStringLiteral("A")) >= 12);   // "Transactions"
     QCOMPARE(book.sheets.at(1).name, QStringLiteral("All AR accounts"));
     QCOMPARE(book.sheets.at(1).cells.value("A2").value.toString(), QStringLiteral("C0001"));
 }
