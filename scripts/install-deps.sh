@@ -9,6 +9,8 @@ packages=(
     qt6-base-dev libgl-dev            # Qt 6 Widgets, Network, Test
     fonts-dejavu-core                 # a font for the windows and the offscreen tests
     unixodbc unixodbc-dev tdsodbc     # ODBC driver manager and the FreeTDS driver
+    libxlsxwriter-dev                 # the workbook export
+    python3-openpyxl                  # the tests' independent reader of workbooks
     libsqlite3-dev                    # the TDS test server's data
     libssl-dev                        # the TDS test server's TLS
     clang libclang-rt-14-dev          # fuzz targets (libFuzzer) and sanitizers

@@ -49,7 +49,7 @@ $(diff <(echo "$expected") <(echo "$files"))"
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for wanted in libqt6widgets6 libqt6network6 libodbc2 tdsodbc; do
+for wanted in libqt6widgets6 libqt6network6 libodbc2 libxlsxwriter4 tdsodbc; do
     [[ ", $depends," == *", $wanted"[\ ,]* ]] || fail "Depends lacks $wanted"
 done
 

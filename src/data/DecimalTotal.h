@@ -17,6 +17,12 @@ public:
     // refuses what add() refuses.
     bool addMagnitude(QStringView text);
 
+    // Orders sums of the same scale by their value.
+    [[nodiscard]] auto operator<=>(const DecimalTotal &other) const
+    {
+        return m_units <=> other.m_units;
+    }
+
     // The sum with scale decimals ("-98753.09"; "0.00" when nothing was added).
     [[nodiscard]] QString text() const;
 

@@ -97,9 +97,10 @@ QVariant QueryModel::alignment(ColumnType type)
 
 QVariant QueryModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (role != Qt::DisplayRole || orientation != Qt::Horizontal || !m_query
-        || section < 0 || section >= m_visible.size()) {
+    if ((role != Qt::DisplayRole && role != ColumnRole) || orientation != Qt::Horizontal
+        || !m_query || section < 0 || section >= m_visible.size()) {
         return QAbstractTableModel::headerData(section, orientation, role);
     }
-    return m_query->columns().at(m_visible.at(section)).name;
+    const QueryColumn &column = m_query->columns().at(m_visible.at(section));
+    return role == ColumnRole ? QVariant::fromValue(column) : QVariant(column.name);
 }

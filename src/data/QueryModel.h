@@ -13,6 +13,11 @@ class QueryModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
+    // The header of a column gives, for this role, its QueryColumn: the name, type
+    // and decimals of the values under it (for a workbook's typed cells). Models
+    // of other result grids answer it as well.
+    static constexpr int ColumnRole = Qt::UserRole + 1;
+
     explicit QueryModel(QObject *parent = nullptr);
 
     void setQuery(Query *query);

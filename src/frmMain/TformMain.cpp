@@ -18,6 +18,7 @@
 #include "widgets/GridActions.h"
 #include "widgets/WaitCursor.h"
 #include "widgets/WindowSetup.h"
+#include "workbook/ModelSheet.h"
 
 #include <QAction>
 #include <QApplication>
@@ -127,7 +128,8 @@ void TformMain::createControls()
 
     lblStatus = named(new StatusLabel(this), "lblStatus");
     lblStatus->setGeometry(statusLeft, 5, qMax(0, width() - statusLeft - statusRightMargin), 40);
-    GridActions::attach(wwDBGrid1, [this] { return exportFileName(); });
+    GridActions::attach(wwDBGrid1, [this] { return exportFileName(); })
+        ->setWorkbookSheets([this] { return QList{ModelSheet::of(exportSheetName(), *ds)}; });
     connect(ShowAllocationsAction::addTo(wwDBGrid1), &QAction::triggered, this,
             [this] { showRowAllocations(wwDBGrid1->currentIndex()); });
     wwDBLookupCombo1->setTypeAhead([this](const QString &typed) { return m_search.find(typed); });
@@ -399,6 +401,12 @@ QString TformMain::exportFileName() const
     return m_finding ? ResultStatus::csvFileName(m_finding->account.module,
                                                  m_finding->account.code)
                      : QStringLiteral("unbalanced.csv");
+}
+
+QString TformMain::exportSheetName() const
+{
+    return m_finding ? m_finding->account.module + u' ' + m_finding->account.code
+                     : QStringLiteral("unbalanced");
 }
 
 // The status follows the window's right edge; every other control keeps its place.

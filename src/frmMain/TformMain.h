@@ -88,6 +88,7 @@ private:
     void showRunStatus(const QString &brief, const QString &full);
     void runningChanged(bool running);
     [[nodiscard]] QString exportFileName() const;
+    [[nodiscard]] QString exportSheetName() const;   // "AR C0001"
     void inform(const QString &text);
     void showRowAllocations(const QModelIndex &index);
 };

@@ -76,6 +76,11 @@ const Account &ScanModel::accountOfRow(int row) const
     return m_accounts.at(m_rows.at(row).account);
 }
 
+int ScanModel::differenceColumn() const
+{
+    return m_differenceColumn < 0 ? -1 : leadingColumns + m_differenceColumn;
+}
+
 ColumnType ScanModel::columnType(int column) const
 {
     if (column == 0)
@@ -123,13 +128,13 @@ QVariant ScanModel::data(const QModelIndex &index, int role) const
 
 QVariant ScanModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0
-        || section >= columnCount()) {
+    if ((role != Qt::DisplayRole && role != QueryModel::ColumnRole)
+        || orientation != Qt::Horizontal || section < 0 || section >= columnCount()) {
         return QAbstractTableModel::headerData(section, orientation, role);
     }
-    if (section == 0)
-        return QString(AccountList::codeColumn);
-    if (section == 1)
-        return QString(AccountList::nameColumn);
-    return m_columns.at(section - leadingColumns).name;
+    const QueryColumn column =
+        section == 0   ? QueryColumn{AccountList::codeColumn, ColumnType::Text}
+        : section == 1 ? QueryColumn{AccountList::nameColumn, ColumnType::Text}
+                       : m_columns.at(section - leadingColumns);
+    return role == QueryModel::ColumnRole ? QVariant::fromValue(column) : QVariant(column.name);
 }

@@ -38,6 +38,8 @@ public:
     [[nodiscard]] int transactions() const { return int(m_rows.size()); }
     // The differences added without their signs, so that they do not cancel out.
     [[nodiscard]] QString totalDifference() const { return m_total.text(); }
+    // The column of Trandifference; -1 before the query's columns are known.
+    [[nodiscard]] int differenceColumn() const;
 
     [[nodiscard]] const Account &accountOfRow(int row) const;
     [[nodiscard]] ColumnType columnType(int column) const;

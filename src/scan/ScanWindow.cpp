@@ -38,8 +38,8 @@ ScanWindow::ScanWindow(const QString &connectionString, const QString &module,
     WindowSetup::useWindowFont(this);
     const QStringList params = ConnectionString::accept(connectionString);
     m_database = ConnectionString::paramValue(params, ConnectionKeys::database);
-    setWindowTitle(ScanText::windowTitle(
-        module, m_database, ConnectionString::paramValue(params, ConnectionKeys::server)));
+    m_server = ConnectionString::paramValue(params, ConnectionKeys::server);
+    setWindowTitle(ScanText::windowTitle(module, m_database, m_server));
     m_model->setAccounts(accounts);
 
     createControls();
@@ -102,7 +102,8 @@ void ScanWindow::createControls()
     grdResults->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     grdResults->setWordWrap(false);
     GridActions::attach(grdResults,
-                        [this] { return ResultStatus::csvFileName(m_module, m_database); });
+                        [this] { return ResultStatus::csvFileName(m_module, m_database); })
+        ->setWorkbookSheets([this] { return ScanReport::sheets(facts(), *m_model, *m_sorted); });
     connect(ShowAllocationsAction::addTo(grdResults), &QAction::triggered, this,
             &ScanWindow::chooseAllocations);
 
@@ -130,6 +131,7 @@ void ScanWindow::btnStartClick()
         return;
     m_model->clear();
     m_earlierRunsMs = 0;
+    m_started = QDateTime::currentDateTime();
     m_session->start();
 }
 
@@ -232,6 +234,11 @@ void ScanWindow::chooseAllocations()
 qint64 ScanWindow::elapsedMs() const
 {
     return m_earlierRunsMs + (running() ? m_runTimer.elapsed() : 0);
+}
+
+ScanFacts ScanWindow::facts() const
+{
+    return {m_server, m_database, m_module, m_started, elapsedMs(), running()};
 }
 
 void ScanWindow::showFigures()

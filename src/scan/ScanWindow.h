@@ -3,8 +3,10 @@
 #include "frmMain/Account.h"
 #include "scan/ScanBlock.h"
 #include "frmMain/ResultStatus.h"
+#include "scan/ScanReport.h"
 #include "scan/ScanSession.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QList>
 #include <QString>
@@ -74,15 +76,18 @@ private:
     void showFigures();
     void showButtons();
     [[nodiscard]] qint64 elapsedMs() const;
+    [[nodiscard]] ScanFacts facts() const;
 
     QString m_connectionString;
     QString m_module;
     QString m_database;
     ScanSession *m_session;
+    QString m_server;
     ScanModel *m_model;
     ScanSortModel *m_sorted;
     QTimer m_tick;
     QElapsedTimer m_runTimer;
+    QDateTime m_started;   // by Start, for the report
     qint64 m_earlierRunsMs = 0;
     int m_runFirst = 0;
     bool m_closing = false;

@@ -5,11 +5,15 @@
 #include "widgets/GridKeys.h"
 #include "widgets/GridText.h"
 #include "widgets/WaitCursor.h"
+#include "workbook/ModelSheet.h"
+#include "workbook/SheetText.h"
+#include "workbook/Workbook.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QTableView>
 
@@ -29,6 +33,7 @@ GridActions::GridActions(QTableView *view, std::function<QString()> suggestedFil
     selectAll->setShortcut(QKeySequence::SelectAll);
     connect(selectAll, &QAction::triggered, view, &QTableView::selectAll);
     addAction(tr("Export CSV…"), "actExportCsv", &GridActions::exportCsv);
+    addAction(tr("Export workbook…"), "actExportWorkbook", &GridActions::exportWorkbook);
     view->setContextMenuPolicy(Qt::ActionsContextMenu);
     GridKeys::attach(view);
 }
@@ -86,5 +91,42 @@ void GridActions::exportCsv()
     } catch (const std::exception &error) {
         ErrorBoxes::showError(m_view->window(), tr("The CSV file was not written."),
                               ErrorBoxes::messageOf(error));
+    }
+}
+
+void GridActions::setWorkbookSheets(std::function<QList<WorkbookSheet>()> sheets)
+{
+    m_workbookSheets = std::move(sheets);
+}
+
+void GridActions::exportWorkbook()
+{
+    const QString name = QFileInfo(m_suggestedFileName()).completeBaseName();
+    QFileDialog dialog(m_view->window(), tr("Export workbook"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters({tr("Workbooks (*.xlsx)"), tr("All files (*)")});
+    dialog.setDefaultSuffix(QStringLiteral("xlsx"));
+    dialog.setDirectory(ExportFolder::last());
+    dialog.selectFile(name + QStringLiteral(".xlsx"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString path = dialog.selectedFiles().constFirst();
+    ExportFolder::remember(path);
+    int numbersAsText = 0;
+    try {
+        const WaitCursor wait;
+        const Workbook::File file = Workbook::build(
+            m_workbookSheets ? m_workbookSheets()
+                             : QList<WorkbookSheet>{ModelSheet::of(name, *m_view->model())});
+        GridText::writeFile(path, file.bytes);
+        numbersAsText = file.numbersAsText;
+    } catch (const std::exception &error) {
+        ErrorBoxes::showError(m_view->window(), tr("The workbook was not written."),
+                              ErrorBoxes::messageOf(error));
+        return;
+    }
+    if (numbersAsText > 0) {
+        QMessageBox::information(m_view->window(), tr("Export workbook"),
+                                 SheetText::numbersAsText(numbersAsText));
     }
 }

@@ -1,6 +1,7 @@
 // What a person gets out of "GO" in the main window, offscreen against the TDS
-// test server on 127.0.0.1: the module check, the status beside "GO", copy and
-// CSV export of the grid, the keys that run "GO", type-ahead in the account box.
+// test server on 127.0.0.1: the module check, the status beside "GO", copy, CSV
+// and workbook export of the grid, the keys that run "GO", type-ahead in the
+// account box.
 
 #include "data/Query.h"
 #include "frmMain/CloseUpComboBox.h"
@@ -12,6 +13,7 @@
 #include "support/GoSteps.h"
 #include "support/MainWindowDriver.h"
 #include "support/ModalWatcher.h"
+#include "support/ReadWorkbook.h"
 #include "support/StrictCsv.h"
 #include "tdsserver/DiscrepancyOracle.h"
 
@@ -85,6 +87,7 @@ private slots:
     void statusFitsBesideGo();
     void copyFromTheGrid();
     void exportReadsBackAsShown();
+    void workbookReadsBackAsShown();
     void keysRunGo_data();
     void keysRunGo();
     void typeAhead_data();
@@ -289,6 +292,53 @@ void TestResults::exportReadsBackAsShown()
     QCOMPARE(csv.records[2][2], QString());
     QCOMPARE(csv.records[3][0], QStringLiteral("-5.50"));
     QCOMPARE(csv.records[3][3], QStringLiteral("-4.25"));
+}
+
+// The same cells in a workbook: the amounts numbers (the 16-digit float too, which
+// a double holds exactly), the texts whole, NULL empty.
+void TestResults::workbookReadsBackAsShown()
+{
+    open(QStringLiteral("Awkward"));
+    go();
+    const QList<QStringList> cells = gridCells(*m_window->wwDBGrid1);
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("out.xlsx"));
+    auto proposed = std::make_shared<QString>();
+    m_watcher->onNext<QFileDialog>([proposed, path](QFileDialog *dialog) {
+        *proposed = QFileInfo(dialog->selectedFiles().value(0)).fileName();
+        dialog->selectFile(path);
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    m_window->wwDBGrid1->findChild<QAction *>(QStringLiteral("actExportWorkbook"))->trigger();
+    QCOMPARE(*proposed, QStringLiteral("AR-Ü-01-unbalanced.xlsx"));
+
+    const ReadBook book = readWorkbook(path);
+    QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
+    QCOMPARE(book.sheets.size(), 1);
+    const ReadSheet &sheet = book.sheets.at(0);
+    QCOMPARE(sheet.name, QStringLiteral("AR Ü-01"));
+    const auto cell = [&sheet](const char *address) {
+        return sheet.cells.value(QLatin1String(address));
+    };
+    QCOMPARE(cell("A1").value.toString(), resultTitles.at(0));
+    QCOMPARE(cell("A2").type, QStringLiteral("n"));
+    QCOMPARE(cell("A2").format, QStringLiteral("#,##0.00"));
+    QCOMPARE(cell("A2").value.toDouble(), 1234567890123460.0);
+    QCOMPARE(cell("C2").type, QStringLiteral("n"));
+    QCOMPARE(cell("C2").format, QStringLiteral("General"));
+    QCOMPARE(cell("C2").value.toDouble(), 1234567890123456.0);
+    QCOMPARE(cell("A4").value.toDouble(), -5.5);
+    QCOMPARE(cell("D4").value.toDouble(), -4.25);
+    QVERIFY(!sheet.cells.contains(QStringLiteral("B3")));   // NULL
+    QVERIFY(!sheet.cells.contains(QStringLiteral("G4")));
+    QCOMPARE(cell("B2").format, QStringLiteral("0"));
+    QCOMPARE(cell("B2").value.toDouble(), cells[0][1].toDouble());
+    const QStringList cAllocs{"I=1, \"A\"=2", "line one\r\nline two", "", "서울 €, ½"};
+    for (int row = 0; row < cAllocs.size(); ++row) {
+        const QString address = QStringLiteral("G%1").arg(row + 2);
+        QCOMPARE(sheet.cells.value(address).value.toString(), cAllocs[row]);
+    }
 }
 
 void TestResults::keysRunGo_data()

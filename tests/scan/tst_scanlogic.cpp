@@ -1,12 +1,15 @@
 // The logic of the scan of every account, without a database: the batch text,
-// the block size, the figures, the order of a sorted grid and the texts.
+// the block size, the figures, the order of a sorted grid, the texts and the
+// report's sheets.
 
 #include "data/DatabaseError.h"
 #include "frmMain/AccountList.h"
 #include "scan/BlockPace.h"
+#include "data/QueryModel.h"
 #include "scan/BlockSize.h"
 #include "scan/ScanBatch.h"
 #include "scan/ScanModel.h"
+#include "scan/ScanReport.h"
 #include "scan/ScanSortModel.h"
 #include "scan/ScanText.h"
 #include "scan/ValueOrder.h"
@@ -72,6 +75,9 @@ private slots:
     void texts();
     void modelTakesBlocksInOrder();
     void modelShowsAndSorts();
+    void reportSummary();
+    void reportSaysHowFar();
+    void reportDetailAsTheGridShows();
 };
 
 void TestScanLogic::batchText_data()
@@ -333,6 +339,97 @@ void TestScanLogic::modelShowsAndSorts()
     sorted.sort(0, Qt::DescendingOrder);
     QCOMPARE(column(sorted, 0), (QStringList{"C003", "Z-last-by-name", "Z-last-by-name"}));
     QCOMPARE(model.accountOfRow(sorted.mapToSource(sorted.index(0, 0)).row()).key, "30");
+}
+
+// The figures, and the accounts by the sum of their differences' absolute
+// values, largest first, equal sums in list order.
+void TestScanLogic::reportSummary()
+{
+    ScanModel model;
+    model.setAccounts(accounts(5));
+    QVERIFY(model.addBlock({0, 5, resultColumns,
+                            {row(0, "10.00"), row(0, "-250.00"), row(1, "0.10"), row(2, "-0.10"),
+                             row(3, "-5.00"), row(3, "300.00")}}));
+    const ScanFacts facts{"127.0.0.1", "DemoAccounts", "AR",
+                          QDateTime(QDate(2026, 12, 15), QTime(9, 30, 5)), 65000, false};
+    const WorkbookSheet sheet = ScanReport::summary(facts, model);
+
+    QCOMPARE(sheet.name, "Summary");
+    QStringList figures;
+    for (const WorkbookFigure &figure : sheet.figures) {
+        figures << figure.caption + u'=' + figure.value
+                       + (figure.type == ColumnType::Decimal
+                              ? QStringLiteral(" (%1 decimals)").arg(figure.scale)
+                              : QString());
+    }
+    QCOMPARE(figures, (QStringList{"Server=127.0.0.1",
+                                   "Database=DemoAccounts",
+                                   "Module=AR",
+                                   "Started=2026-12-15 09:30:05",
+                                   "Time taken=1:05",
+                                   "Accounts in the list=5 (0 decimals)",
+                                   "Accounts checked=5 (0 decimals)",
+                                   "Accounts with unbalanced transactions=4 (0 decimals)",
+                                   "Unbalanced transactions=6 (0 decimals)",
+                                   "Out-of-balance total=565.20 (2 decimals)",
+                                   "Stopped=no, every account was checked"}));
+    QStringList titles;
+    for (const WorkbookColumn &column : sheet.columns)
+        titles << column.title;
+    QCOMPARE(titles, (QStringList{"Account", "Name", "Transactions", "Out-of-balance total"}));
+    QCOMPARE(sheet.columns.at(2).type, ColumnType::Decimal);
+    QCOMPARE(sheet.columns.at(3).scale, 2);
+    QList<QStringList> rows;
+    for (int r = 0; r < sheet.rows; ++r)
+        rows.append({sheet.text(r, 0), sheet.text(r, 1), sheet.text(r, 2), sheet.text(r, 3)});
+    QCOMPARE(rows, (QList<QStringList>{{"C004", "Customer 4", "2", "305.00"},
+                                       {"C001", "Customer 1", "2", "260.00"},
+                                       {"C002", "Customer 2", "1", "0.10"},
+                                       {"C003", "Customer 3", "1", "0.10"}}));
+}
+
+void TestScanLogic::reportSaysHowFar()
+{
+    ScanModel model;
+    model.setAccounts(accounts(5));
+    const auto stopped = [&model](const ScanFacts &facts) {
+        return ScanReport::summary(facts, model).figures.constLast().value;
+    };
+    QCOMPARE(stopped({}), "not started");
+    QCOMPARE(ScanReport::summary({}, model).rows, 0);
+    QVERIFY(model.addBlock({0, 2, resultColumns, {}}));
+    const QDateTime started = QDateTime::currentDateTime();
+    QCOMPARE(stopped({"s", "d", "AR", started, 10, true}),
+             "still running: 2 of 5 accounts checked so far");
+    QCOMPARE(stopped({"s", "d", "AR", started, 10, false}), "yes, after 2 of 5 accounts");
+}
+
+// The grid's sheet: its columns typed by the query's, the account and name text,
+// the rows in the grid's order.
+void TestScanLogic::reportDetailAsTheGridShows()
+{
+    ScanModel model;
+    model.setAccounts(accounts(3));
+    QVERIFY(model.addBlock({0, 3, resultColumns, {row(0, "10.00", 5), row(2, "-250.00")}}));
+    ScanSortModel sorted(&model);
+    sorted.sort(2, Qt::AscendingOrder);
+    const QList<WorkbookSheet> sheets =
+        ScanReport::sheets({"s", "d", "AP", {}, 0, false}, model, sorted);
+    QCOMPARE(sheets.size(), 2);
+    QCOMPARE(sheets.at(0).name, "Summary");
+    const WorkbookSheet &detail = sheets.at(1);
+    QCOMPARE(detail.name, "All AP accounts");
+    QCOMPARE(detail.rows, 2);
+    QCOMPARE(detail.columns.size(), 9);
+    QCOMPARE(detail.columns.at(0).title, "account");
+    QCOMPARE(detail.columns.at(0).type, ColumnType::Text);
+    QCOMPARE(detail.columns.at(2).type, ColumnType::Decimal);
+    QCOMPARE(detail.columns.at(2).scale, 2);
+    QCOMPARE(detail.columns.at(3).type, ColumnType::Integer);
+    QCOMPARE(detail.columns.at(4).type, ColumnType::Float);
+    QCOMPARE(detail.text(0, 0), "C003");
+    QCOMPARE(detail.text(0, 2), "-250.00");
+    QCOMPARE(detail.text(1, 3), "5");
 }
 
 QTEST_GUILESS_MAIN(TestScanLogic)

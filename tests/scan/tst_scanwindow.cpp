@@ -1,9 +1,11 @@
 // The scan of every account in its window, offscreen, against the TDS test server
 // on 127.0.0.1 with the demo database: what the grid shows against "GO", what
-// the server received, Stop, a dropped link and Resume, and closing mid-scan.
+// the server received, Stop, a dropped link and Resume, closing mid-scan, and the
+// workbook of the result.
 
 #include "data/Connection.h"
 #include "data/ConnectionString.h"
+#include "data/DecimalTotal.h"
 #include "data/Query.h"
 #include "data/QueryModel.h"
 #include "frmMain/AccountList.h"
@@ -18,13 +20,17 @@
 #include "support/GoSteps.h"
 #include "support/MainWindowDriver.h"
 #include "support/ModalWatcher.h"
+#include "support/ReadWorkbook.h"
 #include "tdsserver/DiscrepancyOracle.h"
 
+#include <QAction>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace TestSupport;
@@ -74,6 +80,7 @@ private slots:
     void unconfirmedStopIsGivenUp();
     void enterOnARowRunsGoInTheMainWindow();
     void keyboardAlone();
+    void workbookHoldsTheSummaryAndEveryCell();
 
 private:
     [[nodiscard]] QString connectionString() const;
@@ -453,6 +460,100 @@ void TestScanWindow::keyboardAlone()
     scan->grdResults->setFocus();
     QTest::keyClick(scan->grdResults, Qt::Key_Backtab);
     QCOMPARE(scan->focusWidget(), scan->btnStart);
+}
+
+// The workbook of a finished scan: the summary's figures and its accounts, largest
+// out-of-balance total first; then every cell of the grid, typed by its column.
+void TestScanWindow::workbookHoldsTheSummaryAndEveryCell()
+{
+    QList<Account> list;
+    QStringList expected;
+    expect(QStringLiteral("AR"), &list, &expected);
+    ScanWindow *window = openScan(QStringLiteral("AR"), list);
+    QTest::mouseClick(window->btnStart, Qt::LeftButton);
+    QVERIFY(scanEnds(*window));
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("scan.xlsx"));
+    ModalWatcher watcher;
+    watcher.onNext<QFileDialog>([path](QFileDialog *dialog) {
+        dialog->selectFile(path);
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    window->grdResults->findChild<QAction *>(QStringLiteral("actExportWorkbook"))->trigger();
+    const ReadBook book = readWorkbook(path);
+    QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
+    QCOMPARE(book.sheets.size(), 2);
+
+    const ReadSheet &summary = book.sheets.at(0);
+    QCOMPARE(summary.name, QStringLiteral("Summary"));
+    const auto value = [&summary](const QString &cell) { return summary.cells.value(cell).value; };
+    QCOMPARE(value("A1").toString(), QStringLiteral("Server"));
+    QCOMPARE(value("B1").toString(), QStringLiteral("127.0.0.1,%1").arg(m_server.port));
+    QCOMPARE(value("B2").toString(), demo);
+    QCOMPARE(value("B3").toString(), QStringLiteral("AR"));
+    QCOMPARE(value("B6").toDouble(), 300.0);
+    QCOMPARE(value("B7").toDouble(), 300.0);
+    QCOMPARE(value("B8").toDouble(), 30.0);
+    QCOMPARE(value("B9").toDouble(), 180.0);
+    QCOMPARE(summary.cells.value("B10").format, QStringLiteral("#,##0.00"));
+    QCOMPARE(value("B11").toString(), QStringLiteral("no, every account was checked"));
+    QCOMPARE(value("A13").toString(), QStringLiteral("Account"));
+    // Each demo account's differences sum to nothing; their absolute values do not.
+    const QAbstractItemModel &grid = *window->grdResults->model();
+    DecimalTotal outOfBalance;
+    for (int row = 0; row < grid.rowCount(); ++row) {
+        const QString difference = grid.index(row, 2).data().toString();
+        QVERIFY(outOfBalance.add(difference.startsWith(u'-') ? difference.mid(1) : difference));
+    }
+    QVERIFY(outOfBalance.text() != u"0.00");
+    QCOMPARE(value("B10").toDouble(), outOfBalance.text().toDouble());
+    double previous = value("D14").toDouble();
+    double transactions = 0;
+    for (int row = 14; row < 14 + 30; ++row) {
+        const double total = value(QStringLiteral("D%1").arg(row)).toDouble();
+        QVERIFY2(total <= previous, qPrintable(QString::number(row)));
+        previous = total;
+        transactions += value(QStringLiteral("C%1").arg(row)).toDouble();
+    }
+    QCOMPARE(transactions, 180.0);
+    QVERIFY(!summary.cells.contains(QStringLiteral("A44")));
+
+    const ReadSheet &detail = book.sheets.at(1);
+    QCOMPARE(detail.name, QStringLiteral("All AR accounts"));
+    QCOMPARE(detail.freeze, QStringLiteral("A2"));
+    int numbers = 0;
+    for (int column = 0; column < grid.columnCount(); ++column) {
+        const QString letter(QChar(u'A' + column));
+        const auto type = grid.headerData(column, Qt::Horizontal, QueryModel::ColumnRole)
+                              .value<QueryColumn>();
+        QCOMPARE(detail.cells.value(letter + u'1').value.toString(),
+                 grid.headerData(column, Qt::Horizontal).toString());
+        const QString format = type.type == ColumnType::Decimal ? QStringLiteral("#,##0.00")
+                               : type.type == ColumnType::Integer ? QStringLiteral("0")
+                                                                  : QStringLiteral("General");
+        const bool number = type.type == ColumnType::Decimal || type.type == ColumnType::Integer
+                            || type.type == ColumnType::Float;
+        for (int row = 0; row < grid.rowCount(); ++row) {
+            const QString shown = grid.index(row, column).data().toString();
+            const QString address = letter + QString::number(row + 2);
+            const ReadCell cell = detail.cells.value(address);
+            if (shown.isEmpty()) {
+                QVERIFY2(!detail.cells.contains(address), qPrintable(address));
+                continue;
+            }
+            QVERIFY2(cell.type == (number ? u"n" : u"s"), qPrintable(address));
+            QVERIFY2(cell.format == format, qPrintable(address + u' ' + cell.format));
+            if (number) {
+                QVERIFY2(cell.value.toDouble() == shown.toDouble(), qPrintable(address));
+                ++numbers;
+            } else {
+                QVERIFY2(cell.value.toString() == shown, qPrintable(address));
+            }
+        }
+    }
+    QVERIFY(numbers > 180);
+    QVERIFY(!detail.cells.contains(QStringLiteral("A%1").arg(grid.rowCount() + 2)));
 }
 
 QTEST_MAIN(TestScanWindow)

@@ -2,10 +2,13 @@
 // keys, the context menu's actions, the save dialog. The clipboard and the written
 // file are read back.
 
+#include "data/QueryModel.h"
 #include "support/ModalWatcher.h"
+#include "support/ReadWorkbook.h"
 #include "support/StrictCsv.h"
 #include "widgets/GridActions.h"
 #include "widgets/GridText.h"
+#include "workbook/Workbook.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -48,12 +51,15 @@ private slots:
     void copyWithTitles();
     void nothingSelectedCopiesNothing();
     void exportWritesTheWholeGrid();
+    void failedExportSaysWhy_data();
     void failedExportSaysWhy();
     void exportOpensWhereTheLastOneWent();
     void tabLeavesTheGrid_data();
     void tabLeavesTheGrid();
     void menuKeysOpenTheMenuAtTheCell_data();
     void menuKeysOpenTheMenuAtTheCell();
+    void workbookTypesTheCells();
+    void tooManyRowsWriteNothing();
 
 private:
     QStandardItemModel *m_model = nullptr;
@@ -61,15 +67,20 @@ private:
     QTemporaryDir m_folder;
 
     QAction *action(const char *name) const;
-    // Runs "Export CSV…" and answers the save dialog with path; gives the name the
-    // dialog proposed.
-    QString exportTo(const QString &path, ModalWatcher &watcher);
+    // Runs the export action and answers the save dialog with path; gives the name
+    // the dialog proposed.
+    QString exportTo(const QString &path, ModalWatcher &watcher,
+                     const char *actionName = "actExportCsv");
 };
 
 void TestGridActions::init()
 {
     m_model = new QStandardItemModel(3, 3);
     m_model->setHorizontalHeaderLabels({"Trandifference", "iFromRecID", "cAllocs"});
+    const QueryColumn amount{"Trandifference", ColumnType::Decimal, 2};
+    const QueryColumn id{"iFromRecID", ColumnType::Integer};
+    m_model->setHeaderData(0, Qt::Horizontal, QVariant::fromValue(amount), QueryModel::ColumnRole);
+    m_model->setHeaderData(1, Qt::Horizontal, QVariant::fromValue(id), QueryModel::ColumnRole);
     const QList<QStringList> rows{{"-98753.09", "17", "I=1, \"A\""},
                                   {"0.10", "", "one\ntwo"},
                                   {"123456789012345678.12", "-3", "Müller & Söhne"}};
@@ -101,7 +112,8 @@ void TestGridActions::contextMenu()
 {
     QCOMPARE(m_view->contextMenuPolicy(), Qt::ActionsContextMenu);
     QCOMPARE(actionNames(*m_view),
-             QStringList({"Copy", "Copy with titles", "Select all", "Export CSV…"}));
+             QStringList({"Copy", "Copy with titles", "Select all", "Export CSV…",
+                          "Export workbook…"}));
     QCOMPARE(action("actCopy")->shortcut(), QKeySequence(QKeySequence::Copy));
     QCOMPARE(action("actSelectAll")->shortcut(), QKeySequence(QKeySequence::SelectAll));
 }
@@ -159,7 +171,8 @@ void TestGridActions::nothingSelectedCopiesNothing()
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("kept"));
 }
 
-QString TestGridActions::exportTo(const QString &path, ModalWatcher &watcher)
+QString TestGridActions::exportTo(const QString &path, ModalWatcher &watcher,
+                                  const char *actionName)
 {
     auto proposed = std::make_shared<QString>();
     watcher.onNext<QFileDialog>([proposed, path](QFileDialog *dialog) {
@@ -167,7 +180,7 @@ QString TestGridActions::exportTo(const QString &path, ModalWatcher &watcher)
         dialog->selectFile(path);
         static_cast<QDialog *>(dialog)->accept();   // as the Save button does
     });
-    action("actExportCsv")->trigger();
+    action(actionName)->trigger();
     return *proposed;
 }
 
@@ -189,16 +202,30 @@ void TestGridActions::exportWritesTheWholeGrid()
     QCOMPARE(parsed.records.at(2).at(2), QStringLiteral("one\ntwo"));
 }
 
+void TestGridActions::failedExportSaysWhy_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("actionName");
+    QTest::addColumn<QString>("firstLine");
+
+    QTest::newRow("CSV") << "gone/out.csv" << QByteArray("actExportCsv")
+                         << "The CSV file was not written.";
+    QTest::newRow("workbook") << "gone/out.xlsx" << QByteArray("actExportWorkbook")
+                              << "The workbook was not written.";
+}
+
 void TestGridActions::failedExportSaysWhy()
 {
+    QFETCH(QString, file);
+    QFETCH(QByteArray, actionName);
+    QFETCH(QString, firstLine);
     ModalWatcher watcher;
-    const QString path = m_folder.filePath(QStringLiteral("gone/out.csv"));
+    const QString path = m_folder.filePath(file);
     const auto box = watcher.closeNextMessageBox();
-    exportTo(path, watcher);
+    exportTo(path, watcher, actionName.constData());
     QVERIFY(box->seen);
     QCOMPARE(box->icon, QMessageBox::Critical);
-    QVERIFY2(box->text.startsWith(QStringLiteral("The CSV file was not written.")),
-             qPrintable(box->text));
+    QVERIFY2(box->text.startsWith(firstLine), qPrintable(box->text));
     QVERIFY2(box->text.contains(QDir::toNativeSeparators(path)), qPrintable(box->text));
     QVERIFY(!QFileInfo::exists(path));
 }
@@ -281,6 +308,78 @@ void TestGridActions::menuKeysOpenTheMenuAtTheCell()
     QTest::keyClick(menu, Qt::Key_Return);
     QTRY_VERIFY(!QApplication::activePopupWidget());
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("iFromRecID\n-3"));
+}
+
+void TestGridActions::tooManyRowsWriteNothing()
+{
+    auto *actions = m_view->findChild<GridActions *>();
+    QVERIFY(actions);
+    actions->setWorkbookSheets([] {
+        return QList<WorkbookSheet>{{QStringLiteral("All AR accounts"), {},
+                                     {{QStringLiteral("account")}}, Workbook::sheetRows,
+                                     [](int, int) { return QStringLiteral("C0001"); }}};
+    });
+    ModalWatcher watcher;
+    const QString path = m_folder.filePath(QStringLiteral("big.xlsx"));
+    const auto box = watcher.closeNextMessageBox();
+    exportTo(path, watcher, "actExportWorkbook");
+    QVERIFY(box->seen);
+    QCOMPARE(box->text,
+             QStringLiteral("The workbook was not written.\r\n\u201CAll AR accounts\u201D has "
+                            "1,048,576 rows, more than the 1,048,575 a worksheet holds below its "
+                            "titles. Export it as CSV instead."));
+    QVERIFY(!QFileInfo::exists(path));
+}
+
+// Every cell as the grid shows it, typed by its column: the amounts and the
+// integers numbers, the amount too long for a number text, which the user is told.
+void TestGridActions::workbookTypesTheCells()
+{
+    ModalWatcher watcher;
+    const QString path = m_folder.filePath(QStringLiteral("chosen.xlsx"));
+    const auto box = watcher.closeNextMessageBox();
+    QCOMPARE(exportTo(path, watcher, "actExportWorkbook"),
+             QStringLiteral("AR-C0001-unbalanced.xlsx"));
+    QVERIFY(box->seen);
+    QCOMPARE(box->icon, QMessageBox::Information);
+    QVERIFY2(box->text.startsWith(QStringLiteral("1 number has more than 15 significant")),
+             qPrintable(box->text));
+
+    const ReadBook book = readWorkbook(path);
+    QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
+    QCOMPARE(book.sheets.size(), 1);
+    const ReadSheet &sheet = book.sheets.at(0);
+    QCOMPARE(sheet.name, QStringLiteral("AR-C0001-unbalanced"));
+    const QStringList columns{"A", "B", "C"};
+    for (int column = 0; column < 3; ++column) {
+        QCOMPARE(sheet.cells.value(columns[column] + u'1').value.toString(),
+                 m_model->headerData(column, Qt::Horizontal).toString());
+    }
+    struct Expected
+    {
+        const char *cell;
+        const char *type;   // "" for an empty cell
+        const char *format;
+    };
+    const QList<Expected> expected{
+        {"A2", "n", "#,##0.00"}, {"B2", "n", "0"}, {"C2", "s", "General"},
+        {"A3", "n", "#,##0.00"}, {"B3", "", ""}, {"C3", "s", "General"},
+        {"A4", "s", "General"}, {"B4", "n", "0"}, {"C4", "s", "General"}};
+    for (const Expected &e : expected) {
+        const QString address = QLatin1String(e.cell);
+        const int row = address.mid(1).toInt() - 2;
+        const int column = address.at(0).unicode() - u'A';
+        const QString shown = m_model->index(row, column).data().toString();
+        const ReadCell cell = sheet.cells.value(address);
+        QVERIFY2(cell.type == QLatin1String(e.type), e.cell);
+        if (cell.type.isEmpty())
+            continue;
+        QVERIFY2(cell.format == QLatin1String(e.format), e.cell);
+        if (cell.type == u"n")
+            QVERIFY2(cell.value.toDouble() == shown.toDouble(), e.cell);
+        else
+            QVERIFY2(cell.value.toString() == shown, e.cell);
+    }
 }
 
 QTEST_MAIN(TestGridActions)

@@ -1,0 +1,132 @@
+#include "scan/ScanReport.h"
+
+#include "data/DecimalTotal.h"
+#include "data/QueryModel.h"
+#include "scan/ScanModel.h"
+#include "scan/ScanText.h"
+#include "workbook/ModelSheet.h"
+
+#include <QMap>
+
+#include <algorithm>
+
+namespace ScanReport {
+
+namespace {
+
+struct AccountFinding
+{
+    int account = 0;   // its place in the list
+    int transactions = 0;
+    DecimalTotal outOfBalance;
+};
+
+QStringView absolute(QStringView decimal)
+{
+    return decimal.startsWith(u'-') ? decimal.mid(1) : decimal;
+}
+
+QString stoppedText(const ScanFacts &facts, const ScanModel &model)
+{
+    const int accounts = int(model.accounts().size());
+    const int checked = model.checked();
+    if (!facts.started.isValid())
+        return QStringLiteral("not started");
+    if (facts.running)
+        return QStringLiteral("still running: %1 of %2 accounts checked so far")
+            .arg(checked)
+            .arg(accounts);
+    if (checked < accounts)
+        return QStringLiteral("yes, after %1 of %2 accounts").arg(checked).arg(accounts);
+    return QStringLiteral("no, every account was checked");
+}
+
+WorkbookFigure count(const QString &caption, qint64 number)
+{
+    return {caption, QString::number(number), ColumnType::Decimal, 0};
+}
+
+} // namespace
+
+QString detailSheetName(const QString &module)
+{
+    return QStringLiteral("All %1 accounts").arg(module);
+}
+
+WorkbookSheet summary(const ScanFacts &facts, const ScanModel &model)
+{
+    const int difference = model.differenceColumn();
+    const int scale = difference < 0 ? 2
+                                     : model.headerData(difference, Qt::Horizontal,
+                                                        QueryModel::ColumnRole)
+                                           .value<QueryColumn>()
+                                           .scale;
+    QMap<int, AccountFinding> byAccount;
+    DecimalTotal outOfBalance(scale);
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const int account = model.index(row, 0).data(ScanModel::SortRole).toInt();
+        auto found = byAccount.find(account);
+        if (found == byAccount.end())
+            found = byAccount.insert(account, {account, 0, DecimalTotal(scale)});
+        ++found->transactions;
+        if (difference >= 0) {
+            const QString value = model.index(row, difference).data(ScanModel::SortRole)
+                                      .toString();
+            found->outOfBalance.add(absolute(value));
+            outOfBalance.add(absolute(value));
+        }
+    }
+    QList<AccountFinding> findings = byAccount.values();
+    std::stable_sort(findings.begin(), findings.end(),
+                     [](const AccountFinding &a, const AccountFinding &b) {
+                         return a.outOfBalance > b.outOfBalance;
+                     });
+
+    WorkbookSheet sheet;
+    sheet.name = QStringLiteral("Summary");
+    sheet.figures = {
+        {QStringLiteral("Server"), facts.server},
+        {QStringLiteral("Database"), facts.database},
+        {QStringLiteral("Module"), facts.module},
+        {QStringLiteral("Started"),
+         facts.started.isValid() ? facts.started.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                                 : QString()},
+        {QStringLiteral("Time taken"), ScanText::duration(facts.elapsedMs)},
+        count(QStringLiteral("Accounts in the list"), model.accounts().size()),
+        count(QStringLiteral("Accounts checked"), model.checked()),
+        count(QStringLiteral("Accounts with unbalanced transactions"),
+              model.unbalancedAccounts()),
+        count(QStringLiteral("Unbalanced transactions"), model.transactions()),
+        {QStringLiteral("Out-of-balance total"), outOfBalance.text(), ColumnType::Decimal,
+         scale},
+        {QStringLiteral("Stopped"), stoppedText(facts, model)},
+    };
+    sheet.columns = {{QStringLiteral("Account")},
+                     {QStringLiteral("Name")},
+                     {QStringLiteral("Transactions"), ColumnType::Decimal, 0},
+                     {QStringLiteral("Out-of-balance total"), ColumnType::Decimal, scale}};
+    sheet.rows = int(findings.size());
+    const QList<Account> &accounts = model.accounts();
+    sheet.text = [findings, accounts](int row, int column) {
+        const AccountFinding &finding = findings.at(row);
+        switch (column) {
+        case 0:
+            return accounts.at(finding.account).code;
+        case 1:
+            return accounts.at(finding.account).name;
+        case 2:
+            return QString::number(finding.transactions);
+        default:
+            return finding.outOfBalance.text();
+        }
+    };
+    return sheet;
+}
+
+QList<WorkbookSheet> sheets(const ScanFacts &facts, const ScanModel &model,
+                            const QAbstractItemModel &grid)
+{
+    return {summary(facts, model), ModelSheet::of(detailSheetName(facts.module), grid)};
+}
+
+} // namespace ScanReport

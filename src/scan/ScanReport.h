@@ -1,0 +1,40 @@
+#pragma once
+
+#include "workbook/WorkbookSheet.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+class QAbstractItemModel;
+class ScanModel;
+
+// What the scan window knows of a scan beyond its model.
+struct ScanFacts
+{
+    QString server;
+    QString database;
+    QString module;
+    QDateTime started;   // when Start was pressed; invalid before
+    qint64 elapsedMs = 0;
+    bool running = false;
+};
+
+// The scan as a workbook for the people who receive it.
+namespace ScanReport {
+
+// "All AR accounts": the sheet of every transaction found.
+[[nodiscard]] QString detailSheetName(const QString &module);
+
+// "Summary": where and when the scan ran, how long it took, what it checked and
+// found, whether it was stopped; then one row per account with unbalanced
+// transactions (code, name, transactions, the sum of their differences'
+// absolute values), the largest sum first.
+[[nodiscard]] WorkbookSheet summary(const ScanFacts &facts, const ScanModel &model);
+
+// The summary, then the transactions as grid (model, sorted) shows them. The
+// sheets read the models while the workbook is made.
+[[nodiscard]] QList<WorkbookSheet> sheets(const ScanFacts &facts, const ScanModel &model,
+                                          const QAbstractItemModel &grid);
+
+} // namespace ScanReport
