@@ -6,6 +6,7 @@
 #include "data/DatabaseError.h"
 #include "widgets/GridActions.h"
 #include "widgets/WindowSetup.h"
+#include "workbook/ModelSheet.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -42,13 +43,15 @@ AllocationsWindow::AllocationsWindow(const QString &connectionString,
     , m_session(new AllocationsSession(connectionString, account.key, account.module, this))
     , m_transactions(new ResultTableModel(this))
     , m_allocations(new ResultTableModel(this))
+    , m_allAllocations(new ResultTableModel(this))
+    , m_posted(new ResultTableModel(this))
 {
     setObjectName(QStringLiteral("formAllocations"));
     setAttribute(Qt::WA_DeleteOnClose);
     WindowSetup::useWindowFont(this);
     const QStringList params = ConnectionString::accept(connectionString);
     setWindowTitle(AllocationsText::windowTitle(
-        account, ConnectionString::paramValue(params, QStringLiteral("DATABASE"))));
+        account, ConnectionString::paramValue(params, ConnectionKeys::database)));
     createControls();
     connect(m_session, &AllocationsSession::stateChanged, this,
             &AllocationsWindow::stateChanged);
@@ -69,12 +72,18 @@ void AllocationsWindow::createControls()
     grdTransactions->setSelectionMode(QAbstractItemView::SingleSelection);
     grdAllocations = grid(this, m_allocations, "grdAllocations");
     lblAllocations = named(new QLabel(this), "lblAllocations");
-    GridActions::attach(grdTransactions, [this] { return exportName({}); });
+    const auto sheets = [this] {
+        return QList{ModelSheet::of(QStringLiteral("Transactions"), *m_transactions),
+                     ModelSheet::of(QStringLiteral("Allocation rows"), *m_allAllocations),
+                     ModelSheet::of(QStringLiteral("Posted rows"), *m_posted)};
+    };
+    GridActions::attach(grdTransactions, [this] { return exportName({}); })
+        ->setWorkbookSheets(sheets);
     GridActions::attach(grdAllocations, [this] {
         const int row = grdTransactions->currentIndex().row();
         return exportName(row < 0 ? QString()
                                   : u'-' + QString::number(m_transactionRows.at(row).key));
-    });
+    })->setWorkbookSheets(sheets);
 
     auto *top = new QHBoxLayout;
     top->addWidget(lblStatus, 1);
@@ -161,9 +170,13 @@ void AllocationsWindow::take(const AllocationsFound &found)
         m_transactions->setTable(AllocationsTables::summary(found, transactions));
         m_transactionRows = transactions;
         m_found = found;
+        m_allAllocations->setTable(found.allocations);
+        m_posted->setTable(found.posted);
     } catch (const DatabaseError &error) {
         m_transactionRows.clear();
         m_transactions->setTable({});
+        m_allAllocations->setTable({});
+        m_posted->setTable({});
         showTransaction();
         lblStatus->setText(AllocationsText::failed(error.message()));
         return;

@@ -57,6 +57,10 @@ private:
     AllocationsSession *m_session;
     ResultTableModel *m_transactions;
     ResultTableModel *m_allocations;
+    // What a workbook holds besides the transactions: every allocation row, and the
+    // posted rows of the transactions and their counterparts.
+    ResultTableModel *m_allAllocations;
+    ResultTableModel *m_posted;
     AllocationsFound m_found;
     QList<AllocationsTables::Transaction> m_transactionRows;
     std::optional<qint64> m_wanted;   // the transaction to select once read

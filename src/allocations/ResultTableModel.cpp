@@ -42,9 +42,10 @@ QVariant ResultTableModel::data(const QModelIndex &index, int role) const
 
 QVariant ResultTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0
-        || section >= columnCount()) {
+    if ((role != Qt::DisplayRole && role != QueryModel::ColumnRole)
+        || orientation != Qt::Horizontal || section < 0 || section >= columnCount()) {
         return QAbstractTableModel::headerData(section, orientation, role);
     }
-    return m_table.columns.at(section).name;
+    const QueryColumn &column = m_table.columns.at(section);
+    return role == QueryModel::ColumnRole ? QVariant::fromValue(column) : QVariant(column.name);
 }

@@ -16,13 +16,16 @@
 #include "support/GoSteps.h"
 #include "support/MainWindowDriver.h"
 #include "support/ModalWatcher.h"
+#include "support/ReadWorkbook.h"
 #include "tdsserver/AllocationsOracle.h"
 
 #include <QAction>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace TestSupport;
@@ -71,6 +74,7 @@ private slots:
     void escStopsAHeldStatement();
     void closingStopsFirst();
     void serverErrorShowsInTheWindow();
+    void workbookHoldsTheThreeTables();
 
 private:
     [[nodiscard]] QString connectionString(const QString &database) const;
@@ -305,6 +309,44 @@ void TestAllocationsWindow::serverErrorShowsInTheWindow()
                                        " 'dbo.PostAR'.\nF5 reads again.");
     QVERIFY(!QApplication::activeModalWidget());
     QCOMPARE(window.grdTransactions->model()->rowCount(), 0);
+}
+
+// The window's workbook: the transactions as the upper grid shows them, every
+// allocation row and every posted row read, numbers typed.
+void TestAllocationsWindow::workbookHoldsTheThreeTables()
+{
+    AllocationsWindow window(connectionString(demo),
+                             {.module = "AR", .key = "1", .code = "C0001", .name = {}});
+    window.show();
+    QVERIFY(ends(window));
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("allocations.xlsx"));
+    ModalWatcher watcher;
+    watcher.onNext<QFileDialog>([path](QFileDialog *dialog) {
+        dialog->selectFile(path);
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    window.grdAllocations->findChild<QAction *>(QStringLiteral("actExportWorkbook"))->trigger();
+    const ReadBook book = readWorkbook(path);
+    QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
+    QStringList names;
+    for (const ReadSheet &sheet : book.sheets)
+        names << sheet.name;
+    QCOMPARE(names, (QStringList{"Transactions", "Allocation rows", "Posted rows"}));
+    const QAbstractItemModel &transactions = *window.grdTransactions->model();
+    const ReadSheet &first = book.sheets.first();
+    QCOMPARE(first.cells.value("A1").value.toString(),
+             transactions.headerData(0, Qt::Horizontal).toString());
+    const auto lastRow = [](const ReadSheet &sheet) {
+        int last = 0;
+        for (const QString &address : sheet.cells.keys())
+            last = qMax(last, address.mid(1).toInt());
+        return last - 1;   // below the titles
+    };
+    QCOMPARE(lastRow(first), transactions.rowCount());
+    QCOMPARE(first.cells.value("A2").type, "n");   // TransactionID, a number
+    QVERIFY(lastRow(book.sheets[1]) >= transactions.rowCount());
+    QVERIFY(lastRow(book.sheets[2]) >= transactions.rowCount());
 }
 
 QTEST_MAIN(TestAllocationsWindow)
