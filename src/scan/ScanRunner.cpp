@@ -2,8 +2,10 @@
 
 #include "data/Batch.h"
 #include "data/DatabaseError.h"
+#include "scan/BlockSize.h"
 #include "scan/ScanBatch.h"
 
+#include <QElapsedTimer>
 #include <QScopeGuard>
 
 namespace ScanRunner {
@@ -44,6 +46,22 @@ ScanBlock checkBlock(Query &q, Cancellation &cancellation, const QList<Account> 
     if (answered != count)
         throw unexpected();
     return block;
+}
+
+void checkFrom(Query &q, Cancellation &cancellation, const QList<Account> &accounts,
+               const QString &module, Progress &progress,
+               const std::function<void(const ScanBlock &)> &checked)
+{
+    int size = BlockSize::first;
+    while (progress.first < accounts.size()) {
+        progress.count = std::min<int>(size, int(accounts.size()) - progress.first);
+        QElapsedTimer timer;
+        timer.start();
+        checked(checkBlock(q, cancellation, accounts, progress.first, progress.count, module));
+        progress.first += progress.count;
+        size = BlockSize::next(progress.count, timer.elapsed());
+    }
+    progress.count = 0;
 }
 
 } // namespace ScanRunner

@@ -4,10 +4,7 @@
 #include "data/Connection.h"
 #include "data/DatabaseError.h"
 #include "data/Query.h"
-#include "scan/BlockSize.h"
 #include "scan/ScanRunner.h"
-
-#include <QElapsedTimer>
 
 #include <atomic>
 
@@ -46,22 +43,14 @@ ScanWorker::Outcome ScanWorker::run(int first, Cancellation &cancellation,
         m_connection->setConnectionString(m_connectionString);
         m_query = std::make_unique<Query>(*m_connection);
     }
-    int size = BlockSize::first;
-    int count = 0;
+    ScanRunner::Progress progress{first, 0};
     try {
         // Connecting first keeps the login out of the first block's time.
         m_connection->connect();
-        while (first < m_accounts.size()) {
-            count = std::min<int>(size, int(m_accounts.size()) - first);
-            QElapsedTimer timer;
-            timer.start();
-            checked(ScanRunner::checkBlock(*m_query, cancellation, m_accounts, first, count,
-                                           m_module));
-            first += count;
-            size = BlockSize::next(count, timer.elapsed());
-        }
+        ScanRunner::checkFrom(*m_query, cancellation, m_accounts, m_module, progress, checked);
     } catch (const DatabaseError &error) {
-        return {error.cancelled() ? End::Stopped : End::Failed, first, count, error.message()};
+        return {error.cancelled() ? End::Stopped : End::Failed, progress.first, progress.count,
+                error.message()};
     }
-    return {End::Finished, first, 0, {}};
+    return {End::Finished, progress.first, 0, {}};
 }
