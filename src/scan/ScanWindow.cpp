@@ -2,17 +2,24 @@
 
 #include "data/ConnectionString.h"
 #include "frmMain/ResultStatus.h"
+#include "scan/PairChooser.h"
+#include "scan/PairRowsModel.h"
+#include "scan/PairSummaryTable.h"
+#include "scan/PairText.h"
 #include "scan/ScanModel.h"
 #include "scan/ScanSortModel.h"
 #include "scan/ScanText.h"
+#include "scan/ServerScanSession.h"
 #include "widgets/GridActions.h"
 #include "widgets/WindowSetup.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
@@ -57,6 +64,11 @@ void ScanWindow::createControls()
     pbAccounts = named(new QProgressBar(this), "pbAccounts");
     pbAccounts->setRange(0, int(m_model->accounts().size()));
     pbAccounts->setFormat(QStringLiteral("%v of %m accounts"));
+    pairChooser = named(new PairChooser(m_connectionString, m_database, m_module, this),
+                        "pairChooser");
+    connect(pairChooser, &PairChooser::listFailed, this, [this](const QString &message) {
+        lblStatus->setText(QStringLiteral("Reading the server's databases failed: ") + message);
+    });
 
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(btnStart);
@@ -85,6 +97,12 @@ void ScanWindow::createControls()
     lblLeft = figure(QStringLiteral("Time left:"), "lblLeft", 1, 2);
     figures->setColumnStretch(6, 1);
 
+    lblPairs = named(new QLabel(this), "lblPairs");
+    lblPairs->hide();
+    grdPairs = named(new PairSummaryTable(this), "grdPairs");
+    grdPairs->setMaximumHeight(fontMetrics().height() * 12);
+    grdPairs->hide();
+
     lblStatus = named(new QLabel(this), "lblStatus");
     lblStatus->setWordWrap(true);
     lblStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -101,9 +119,12 @@ void ScanWindow::createControls()
                         [this] { return ResultStatus::csvFileName(m_module, m_database); });
 
     auto *layout = new QVBoxLayout(this);
+    layout->addWidget(pairChooser);
     layout->addLayout(buttons);
+    layout->addWidget(lblPairs);
     layout->addLayout(figures);
     layout->addWidget(lblStatus);
+    layout->addWidget(grdPairs);
     layout->addWidget(grdResults, 1);
 
     connect(btnStart, &QPushButton::clicked, this, &ScanWindow::btnStartClick);
@@ -115,25 +136,147 @@ void ScanWindow::createControls()
     QWidget::setTabOrder(btnStart, btnStop);
     QWidget::setTabOrder(btnStop, btnResume);
     QWidget::setTabOrder(btnResume, grdResults);
+    // What to check comes before Start; the summary before the rows.
+    QWidget::setTabOrder(pairChooser->cbAP, btnStart);
+    QWidget::setTabOrder(btnResume, grdPairs);
+    QWidget::setTabOrder(grdPairs, grdResults);
+}
+
+bool ScanWindow::running() const
+{
+    return m_session->running() || (m_pairSession && m_pairSession->running());
+}
+
+QList<PairSummary> ScanWindow::pairSummaries() const
+{
+    return m_pairSession ? m_pairSession->summaries() : QList<PairSummary>();
 }
 
 void ScanWindow::btnStartClick()
 {
     if (running())
         return;
-    m_model->clear();
+    const QList<ScanPair> pairs = pairChooser->pairs();
+    if (pairs.isEmpty()) {
+        lblStatus->setText(QStringLiteral("Tick at least one database and one module to"
+                                          " check."));
+        return;
+    }
     m_earlierRunsMs = 0;
+    if (pairs != QList<ScanPair>{{m_database, m_module}})
+        return startPairs(pairs);
+    showOnePair();
+    m_model->clear();
     m_session->start();
 }
 
 void ScanWindow::btnResumeClick()
 {
-    m_session->resume();
+    if (pairsShown())
+        m_pairSession->resume();
+    else
+        m_session->resume();
 }
 
 void ScanWindow::btnStopClick()
 {
-    m_session->stop();
+    if (pairsShown())
+        m_pairSession->stop();
+    else
+        m_session->stop();
+}
+
+// Back to the main window's database and module alone, as the window opened.
+void ScanWindow::showOnePair()
+{
+    if (!pairsShown())
+        return;
+    grdResults->setModel(m_sorted);
+    grdResults->sortByColumn(0, Qt::AscendingOrder);
+    delete m_pairSorted;
+    delete m_pairRows;
+    delete m_pairSession;
+    m_pairSorted = nullptr;
+    m_pairRows = nullptr;
+    m_pairSession = nullptr;
+    lblPairs->hide();
+    grdPairs->hide();
+    pbAccounts->setRange(0, int(m_model->accounts().size()));
+}
+
+void ScanWindow::startPairs(const QList<ScanPair> &pairs)
+{
+    showOnePair();
+    m_pairSession = new ServerScanSession(m_connectionString, pairs, this);
+    // The main window's list is not read again.
+    const qsizetype own = pairs.indexOf(ScanPair{m_database, m_module});
+    if (own >= 0)
+        m_pairSession->setAccounts(int(own), m_model->accounts());
+    m_pairRows = new PairRowsModel(*m_pairSession, this);
+    m_pairSorted = new ScanSortModel(
+        m_pairRows, [rows = m_pairRows](int column) { return rows->columnType(column); }, this);
+    grdResults->setModel(m_pairSorted);
+    grdResults->sortByColumn(0, Qt::AscendingOrder);
+    connect(m_pairSession, &ServerScanSession::stateChanged, this,
+            &ScanWindow::pairStateChanged);
+    connect(m_pairSession, &ServerScanSession::pairChanged, this, &ScanWindow::pairChanged);
+    grdPairs->showPairs(m_pairSession->summaries());
+    lblPairs->show();
+    grdPairs->show();
+    m_pairSession->start();
+}
+
+void ScanWindow::pairStateChanged(ScanSession::State state)
+{
+    switch (state) {
+    case ScanSession::State::Running:
+        m_runTimer.start();
+        m_tick.start();
+        lblStatus->setText(QStringLiteral("Checking…"));
+        showFigures();
+        return showButtons();
+    case ScanSession::State::Stopping:
+        lblStatus->setText(QStringLiteral("Stopping…"));
+        return showButtons();
+    case ScanSession::State::Finished:
+    case ScanSession::State::Stopped:
+    case ScanSession::State::Failed:
+        return pairRunEnded(state);
+    case ScanSession::State::Idle:
+        return;
+    }
+}
+
+void ScanWindow::pairChanged(int pair)
+{
+    const bool firstColumns = grdResults->model()->columnCount() <= 4;
+    grdPairs->showPair(pair, m_pairSession->summary(pair));
+    if (firstColumns && grdResults->model()->columnCount() > 4)
+        grdResults->resizeColumnsToContents();
+    showFigures();
+}
+
+void ScanWindow::pairRunEnded(ScanSession::State state)
+{
+    m_earlierRunsMs += m_runTimer.elapsed();
+    m_tick.stop();
+    const QList<PairSummary> pairs = m_pairSession->summaries();
+    const int current = std::min<int>(m_pairSession->currentPair(), int(pairs.size()) - 1);
+    if (state == ScanSession::State::Finished) {
+        lblStatus->setText(PairText::finished(pairs, m_earlierRunsMs));
+    } else if (state == ScanSession::State::Stopped) {
+        lblStatus->setText(PairText::stopped(pairs[current])
+                           + (m_pairSession->stopGivenUp() ? ScanText::notConfirmed()
+                                                           : QString()));
+    } else {
+        lblStatus->setText(PairText::failed(pairs[current]));
+    }
+    grdPairs->resizeColumnsToContents();
+    grdResults->resizeColumnsToContents();
+    showFigures();
+    showButtons();
+    if (m_closing)
+        close();
 }
 
 void ScanWindow::stateChanged(ScanSession::State state)
@@ -196,6 +339,18 @@ void ScanWindow::runEnded(ScanSession::State state)
 
 void ScanWindow::chooseRow(const QModelIndex &index)
 {
+    if (pairsShown()) {
+        const QModelIndex row = m_pairSorted->mapToSource(index);
+        if (!row.isValid())
+            return;
+        const ScanPair &pair = m_pairSession->pairs().at(m_pairRows->pairOfRow(row.row()));
+        const QString key = m_pairRows->accountOfRow(row.row()).key;
+        if (pair.database == m_database)
+            emit accountChosen(pair.module, key);
+        else
+            emit allocationsChosen(pair.database, pair.module, key);
+        return;
+    }
     const QModelIndex source = m_sorted->mapToSource(index);
     if (source.isValid())
         emit accountChosen(m_module, m_model->accountOfRow(source.row()).key);
@@ -208,6 +363,8 @@ qint64 ScanWindow::elapsedMs() const
 
 void ScanWindow::showFigures()
 {
+    if (pairsShown())
+        return showPairFigures();
     const int accounts = int(m_model->accounts().size());
     const int checked = m_model->checked();
     pbAccounts->setValue(checked);
@@ -221,11 +378,34 @@ void ScanWindow::showFigures()
                                : QString());
 }
 
+void ScanWindow::showPairFigures()
+{
+    const QList<PairSummary> pairs = m_pairSession->summaries();
+    const PairText::Totals totals = PairText::totals(pairs);
+    lblPairs->setText(PairText::progress(m_pairSession->currentPair(), pairs));
+    pbAccounts->setRange(0, std::max(totals.accounts, 1));
+    pbAccounts->setValue(totals.checked);
+    lblChecked->setText(QStringLiteral("%1 of %2").arg(totals.checked).arg(totals.accounts));
+    lblUnbalanced->setText(QString::number(totals.unbalanced));
+    lblTransactions->setText(QString::number(totals.transactions));
+    lblTotal->setText(totals.total);
+    lblElapsed->setText(ScanText::duration(elapsedMs()));
+    // The lists of the pairs still to come are not read yet.
+    lblLeft->clear();
+}
+
 void ScanWindow::showButtons()
 {
+    const bool pairs = pairsShown();
+    const bool stoppable = pairs ? m_pairSession->state() == ScanSession::State::Running
+                                 : m_session->state() == ScanSession::State::Running;
+    const bool resumable = pairs ? m_pairSession->state() != ScanSession::State::Idle
+                                       && !m_pairSession->finished()
+                                 : m_session->next() > 0 && !m_session->finished();
     btnStart->setEnabled(!running());
-    btnStop->setEnabled(m_session->state() == ScanSession::State::Running);
-    btnResume->setEnabled(!running() && m_session->next() > 0 && !m_session->finished());
+    btnStop->setEnabled(stoppable);
+    btnResume->setEnabled(!running() && resumable);
+    pairChooser->setEnabled(!running());
 }
 
 void ScanWindow::closeEvent(QCloseEvent *event)

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "frmMain/Account.h"
+#include "scan/PairSummary.h"
 #include "scan/ScanBlock.h"
+#include "scan/ScanPair.h"
 #include "scan/ScanSession.h"
 
 #include <QElapsedTimer>
@@ -10,18 +12,25 @@
 #include <QTimer>
 #include <QWidget>
 
+class PairChooser;
+class PairRowsModel;
+class PairSummaryTable;
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTableView;
 class ScanModel;
 class ScanSortModel;
+class ServerScanSession;
 
 // Checks every account of a module at once: the discrepancy query for each
 // account of the list, in blocks, in a session of its own (ScanSession), so the
 // window answers at all times. Shows the progress, the
 // figures and the unbalanced transactions of every account found; Stop keeps
 // what was checked, Resume goes on from the first account not checked.
+// Other databases of the server and the other module may be ticked too: Start
+// then checks every chosen (database, module) pair in turn (ServerScanSession),
+// the grid shows each row's database and module, and a table sums up each pair.
 class ScanWindow : public QWidget
 {
     Q_OBJECT
@@ -31,7 +40,10 @@ public:
                const QList<Account> &accounts, QWidget *parent = nullptr);
 
     [[nodiscard]] const QString &module() const { return m_module; }
-    [[nodiscard]] bool running() const { return m_session->running(); }
+    [[nodiscard]] bool running() const;
+    // One line per pair of the last check of several pairs (empty after a check of
+    // the main window's database and module alone), for an export's summary.
+    [[nodiscard]] QList<PairSummary> pairSummaries() const;
 
     QPushButton *btnStart;
     QPushButton *btnStop;
@@ -45,10 +57,16 @@ public:
     QLabel *lblLeft;
     QLabel *lblStatus;
     QTableView *grdResults;
+    PairChooser *pairChooser;
+    QLabel *lblPairs;
+    PairSummaryTable *grdPairs;
 
 signals:
     // A row was double-clicked or Enter pressed on it: show that account in "GO".
     void accountChosen(const QString &module, const QString &key);
+    // The same on a row of another database than the main window's: its
+    // allocations, on a connection to that database.
+    void allocationsChosen(const QString &database, const QString &module, const QString &key);
 
 public slots:
     void btnStartClick();
@@ -68,6 +86,13 @@ private:
     void showFigures();
     void showButtons();
     [[nodiscard]] qint64 elapsedMs() const;
+    void startPairs(const QList<ScanPair> &pairs);
+    void showOnePair();
+    void pairStateChanged(ScanSession::State state);
+    void pairChanged(int pair);
+    void pairRunEnded(ScanSession::State state);
+    void showPairFigures();
+    [[nodiscard]] bool pairsShown() const { return m_pairSession != nullptr; }
 
     QString m_connectionString;
     QString m_module;
@@ -75,6 +100,11 @@ private:
     ScanSession *m_session;
     ScanModel *m_model;
     ScanSortModel *m_sorted;
+    // The check of several pairs, when the last Start chose more than the main
+    // window's database and module; null otherwise.
+    ServerScanSession *m_pairSession = nullptr;
+    PairRowsModel *m_pairRows = nullptr;
+    ScanSortModel *m_pairSorted = nullptr;
     QTimer m_tick;
     QElapsedTimer m_runTimer;
     qint64 m_earlierRunsMs = 0;
