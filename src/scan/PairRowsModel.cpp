@@ -18,18 +18,28 @@ PairRowsModel::PairRowsModel(const ServerScanSession &session, QObject *parent)
 {
     for (int pair = 0; pair < session.pairs().size(); ++pair) {
         ScanModel *model = session.model(pair);
-        connect(model, &QAbstractItemModel::modelReset, this, &PairRowsModel::pairChanged);
-        connect(model, &QAbstractItemModel::rowsInserted, this, &PairRowsModel::pairChanged);
+        connect(model, &QAbstractItemModel::modelAboutToBeReset, this,
+                &PairRowsModel::beginResetModel);
+        connect(model, &QAbstractItemModel::modelReset, this, [this] {
+            countRows();
+            endResetModel();
+        });
+        // A block's rows go in where the pair's rows end, the selection kept.
+        connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this,
+                [this, pair](const QModelIndex &, int first, int last) {
+                    beginInsertRows({}, m_firstRows[pair] + first, m_firstRows[pair] + last);
+                });
+        connect(model, &QAbstractItemModel::rowsInserted, this, [this] {
+            countRows();
+            endInsertRows();
+        });
     }
 }
 
-// Blocks come about once a second: the grid is laid out again for each.
-void PairRowsModel::pairChanged()
+void PairRowsModel::countRows()
 {
-    beginResetModel();
     for (int pair = 0; pair < m_session.pairs().size(); ++pair)
         m_firstRows[pair + 1] = m_firstRows[pair] + m_session.model(pair)->rowCount();
-    endResetModel();
 }
 
 int PairRowsModel::pairOfRow(int row) const

@@ -30,7 +30,7 @@ public:
                         int role = Qt::DisplayRole) const override;
 
 private:
-    void pairChanged();
+    void countRows();
     [[nodiscard]] const ScanModel *columnsModel() const;
     [[nodiscard]] QModelIndex sourceIndex(const QModelIndex &index) const;
 
