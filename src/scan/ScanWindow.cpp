@@ -217,34 +217,12 @@ void ScanWindow::startPairs(const QList<ScanPair> &pairs)
         m_pairRows, [rows = m_pairRows](int column) { return rows->columnType(column); }, this);
     grdResults->setModel(m_pairSorted);
     grdResults->sortByColumn(0, Qt::AscendingOrder);
-    connect(m_pairSession, &ServerScanSession::stateChanged, this,
-            &ScanWindow::pairStateChanged);
+    connect(m_pairSession, &ServerScanSession::stateChanged, this, &ScanWindow::stateChanged);
     connect(m_pairSession, &ServerScanSession::pairChanged, this, &ScanWindow::pairChanged);
     grdPairs->showPairs(m_pairSession->summaries());
     lblPairs->show();
     grdPairs->show();
     m_pairSession->start();
-}
-
-void ScanWindow::pairStateChanged(ScanSession::State state)
-{
-    switch (state) {
-    case ScanSession::State::Running:
-        m_runTimer.start();
-        m_tick.start();
-        lblStatus->setText(QStringLiteral("Checking…"));
-        showFigures();
-        return showButtons();
-    case ScanSession::State::Stopping:
-        lblStatus->setText(QStringLiteral("Stopping…"));
-        return showButtons();
-    case ScanSession::State::Finished:
-    case ScanSession::State::Stopped:
-    case ScanSession::State::Failed:
-        return pairRunEnded(state);
-    case ScanSession::State::Idle:
-        return;
-    }
 }
 
 void ScanWindow::pairChanged(int pair)
@@ -298,10 +276,11 @@ void ScanWindow::stateChanged(ScanSession::State state)
 
 void ScanWindow::began()
 {
-    m_runFirst = m_session->next();
+    m_runFirst = pairsShown() ? 0 : m_session->next();
     m_runTimer.start();
     m_tick.start();
-    lblStatus->setText(ScanText::checking(m_model->accounts(), m_runFirst));
+    lblStatus->setText(pairsShown() ? QStringLiteral("Checking…")
+                                    : ScanText::checking(m_model->accounts(), m_runFirst));
     showFigures();
     showButtons();
 }
@@ -317,6 +296,8 @@ void ScanWindow::takeBlock(const ScanBlock &block)
 
 void ScanWindow::runEnded(ScanSession::State state)
 {
+    if (pairsShown())
+        return pairRunEnded(state);
     m_earlierRunsMs += m_runTimer.elapsed();
     m_tick.stop();
     const QList<Account> &accounts = m_model->accounts();

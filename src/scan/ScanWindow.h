@@ -88,7 +88,6 @@ private:
     [[nodiscard]] qint64 elapsedMs() const;
     void startPairs(const QList<ScanPair> &pairs);
     void showOnePair();
-    void pairStateChanged(ScanSession::State state);
     void pairChanged(int pair);
     void pairRunEnded(ScanSession::State state);
     void showPairFigures();

@@ -11,19 +11,10 @@ ServerScanSession::ServerScanSession(const QString &connectionString,
     : QObject(parent)
     , m_connectionString(connectionString)
     , m_pairs(pairs)
-    , m_unconfirmed([this] { giveUp(); })
+    , m_run([this] { giveUp(); })
 {
     for (qsizetype i = 0; i < pairs.size(); ++i)
         m_progress.emplaceBack().model = new ScanModel(this);
-}
-
-ServerScanSession::~ServerScanSession()
-{
-    if (!running())
-        return;
-    m_cancellation->cancel();
-    if (!UnconfirmedStop::awaitEnd(*m_run))
-        m_run->abandon();
 }
 
 void ServerScanSession::setAccounts(int pair, const QList<Account> &accounts)
@@ -64,8 +55,7 @@ void ServerScanSession::stop()
 {
     if (m_state != State::Running)
         return;
-    m_cancellation->cancel();
-    m_unconfirmed.asked();
+    m_run.stop();
     setState(State::Stopping);
 }
 
@@ -76,14 +66,14 @@ void ServerScanSession::begin()
         if (m_progress[pair].listed)
             known.insert(pair, m_progress[pair].model->accounts());
     }
-    m_cancellation = std::make_shared<Cancellation>();
+    const std::shared_ptr<Cancellation> cancellation = m_run.prepare();
     m_stopGivenUp = false;
     auto outcome = std::make_shared<PairWorker::Outcome>();
     // The work owns what it touches: a run given up ends with its connection.
-    m_run = BackgroundTask::start(
+    m_run.started(BackgroundTask::start(
         this,
-        [this, connectionString = m_connectionString, pairs = m_pairs, known,
-         cancellation = m_cancellation, pair = m_pair,
+        [this, connectionString = m_connectionString, pairs = m_pairs, known, cancellation,
+         pair = m_pair,
          first = m_progress[m_pair].model->checked(),
          outcome](const BackgroundTask::Post &post) {
             const PairWorker::Events events{
@@ -114,7 +104,7 @@ void ServerScanSession::begin()
                             m_progress[m_pair].model->checked(), 0,
                             QStringLiteral("An unexpected error ended the check.")};
             runEnded(*outcome);
-        });
+        }));
     setState(State::Running);
 }
 
@@ -157,9 +147,7 @@ void ServerScanSession::pairEnded(int pair, PairSummary::State state, const QStr
 
 void ServerScanSession::runEnded(const PairWorker::Outcome &outcome)
 {
-    m_unconfirmed.confirmed();
-    m_run.reset();
-    m_cancellation.reset();
+    m_run.ended();
     m_outcome = outcome;
     switch (outcome.end) {
     case ScanWorker::End::Finished:
@@ -179,7 +167,7 @@ void ServerScanSession::runEnded(const PairWorker::Outcome &outcome)
 // last or the link breaks.
 void ServerScanSession::giveUp()
 {
-    m_run->abandon();
+    m_run.abandon();
     m_stopGivenUp = true;
     runEnded({ScanWorker::End::Stopped, m_pair, m_progress[m_pair].model->checked(), 0, {}});
 }

@@ -5,8 +5,8 @@
 #include "scan/PairWorker.h"
 #include "scan/ScanBlock.h"
 #include "scan/ScanPair.h"
+#include "scan/ScanRun.h"
 #include "scan/ScanSession.h"
-#include "sessions/UnconfirmedStop.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -14,20 +14,15 @@
 #include <QObject>
 #include <QString>
 
-#include <memory>
 
-class Cancellation;
 class ScanModel;
-
-namespace BackgroundTask {
-class Handle;
-}
 
 // The check of several (database, module) pairs in one run, off the window's
 // thread, one pair and one connection at a time (PairWorker). It owns the run,
 // its cancellation, a model of each pair's findings and where a resumed run goes
 // on: the first pair not done, from its first account not checked. A skipped
-// pair does not end the run; a failure does.
+// pair does not end the run; a failure does. Destroyed with a run under way, it
+// stops the run first (ScanRun).
 class ServerScanSession : public QObject
 {
     Q_OBJECT
@@ -36,7 +31,6 @@ public:
 
     ServerScanSession(const QString &connectionString, const QList<ScanPair> &pairs,
                       QObject *parent = nullptr);
-    ~ServerScanSession() override;   // stops a run, and gives it up when unconfirmed
 
     // The account list of a pair, already read (the main window's): not read again.
     void setAccounts(int pair, const QList<Account> &accounts);
@@ -89,11 +83,9 @@ private:
     QString m_connectionString;
     QList<ScanPair> m_pairs;
     QList<Progress> m_progress;
-    std::shared_ptr<Cancellation> m_cancellation;   // of the run under way
-    std::shared_ptr<BackgroundTask::Handle> m_run;
-    UnconfirmedStop m_unconfirmed;
     State m_state = State::Idle;
     int m_pair = 0;
     PairWorker::Outcome m_outcome;
     bool m_stopGivenUp = false;
+    ScanRun m_run;   // goes first: a run under way is stopped before the rest
 };
