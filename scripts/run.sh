@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the program and the TDS test server (nothing else), starts the server on
-# 127.0.0.1 with the demo database, runs the program against it and stops the
+# 127.0.0.1 with the demo databases (two companies and a database that is not an
+# accounting one, for checking the whole server), runs the program against it and stops the
 # server when the program ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,7 +29,9 @@ trap stop_server EXIT
 # Starts the server on port $1 (0: any free port) and sets $port to where it listens.
 start_server() {
     "$server" --port "$1" --login "$user:$password:$database" \
-        --database "$database:tests/tdsserver/demo/demo.sql" >"$log" 2>&1 &
+        --database "$database:tests/tdsserver/demo/demo.sql" \
+        --database "DemoTrading:tests/tdsserver/demo/trading.sql" \
+        --database "Payroll:tests/tdsserver/demo/payroll.sql" >"$log" 2>&1 &
     server_pid=$!
     for _ in $(seq 200); do
         port=$(sed -n 's/^TDS test server listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$log")
@@ -59,6 +62,8 @@ echo "  Username:    $user"
 echo "  Password:    $password"
 echo "  Database:    $database (or double-click the Database box and pick it)"
 echo "Then pick an account (C0001 has discrepancies) and press GO."
+echo "\"All accounts...\" checks every account; tick DemoTrading and Payroll there, and AR"
+echo "and AP, to check the whole server (Payroll is not an accounting database)."
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
     "$program"

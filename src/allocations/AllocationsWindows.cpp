@@ -1,6 +1,7 @@
 #include "allocations/AllocationsWindows.h"
 
 #include "allocations/AllocationsWindow.h"
+#include "data/ConnectionString.h"
 
 AllocationsWindows::AllocationsWindows(QWidget *parent,
                                        std::function<QString()> connectionString)
@@ -11,12 +12,18 @@ AllocationsWindows::AllocationsWindows(QWidget *parent,
 }
 
 AllocationsWindow *AllocationsWindows::show(const Account &account,
-                                            std::optional<qint64> iFromRecID)
+                                            std::optional<qint64> iFromRecID,
+                                            const QString &database)
 {
-    const QString id = account.module + u' ' + account.key;
+    const QString connectionString =
+        database.isEmpty() ? m_connectionString()
+                           : ConnectionString::withDatabase(m_connectionString(), database);
+    const QString id = ConnectionString::paramValue(ConnectionString::accept(connectionString),
+                                                    ConnectionKeys::database)
+                       + u'\n' + account.module + u' ' + account.key;
     AllocationsWindow *window = m_open.value(id);
     if (!window) {
-        window = new AllocationsWindow(m_connectionString(), account, m_parent);
+        window = new AllocationsWindow(connectionString, account, m_parent);
         m_open.insert(id, window);
     }
     window->selectTransaction(iFromRecID);

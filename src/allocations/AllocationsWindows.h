@@ -22,12 +22,13 @@ public:
     AllocationsWindows(QWidget *parent, std::function<QString()> connectionString);
 
     // Shows account's window with the transaction a grid row stands for
-    // selected (see AllocationsTables::indexFor).
-    AllocationsWindow *show(const Account &account,
-                            std::optional<qint64> iFromRecID);
+    // selected (see AllocationsTables::indexFor); on database when one is named,
+    // else on the connection's own.
+    AllocationsWindow *show(const Account &account, std::optional<qint64> iFromRecID,
+                            const QString &database = {});
 
 private:
     QWidget *m_parent;
     std::function<QString()> m_connectionString;
-    QMap<QString, QPointer<AllocationsWindow>> m_open;   // by module and key
+    QMap<QString, QPointer<AllocationsWindow>> m_open;   // by database, module and key
 };

@@ -176,4 +176,16 @@ QString paramValue(const QStringList &params, const QString &key)
     return {};
 }
 
+QString withDatabase(const QString &connectionString, const QString &database)
+{
+    QStringList params = accept(connectionString);
+    params.removeIf([](const QString &line) {
+        return lineKey(line).compare(ConnectionKeys::database,
+                                                       Qt::CaseInsensitive)
+               == 0;
+    });
+    params.append(QString(ConnectionKeys::database) + u'=' + database);
+    return produce(params);
+}
+
 } // namespace ConnectionString

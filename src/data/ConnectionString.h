@@ -46,6 +46,10 @@ namespace ConnectionString {
 // none. The first line is the one produce() keeps.
 [[nodiscard]] QString paramValue(const QStringList &params, const QString &key);
 
+// The connection string with only its database changed: every DATABASE line
+// left out and one for database added at the end.
+[[nodiscard]] QString withDatabase(const QString &connectionString, const QString &database);
+
 // The key of a line: the text before its first "="; empty when it has none
 // (such a line counts for nothing).
 [[nodiscard]] QString lineKey(const QString &line);

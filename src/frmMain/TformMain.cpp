@@ -297,10 +297,11 @@ void TformMain::showAccount(const QString &module, const QString &key)
     BitBtn1Click();
 }
 
-void TformMain::showAllocations(const Account &account,
+void TformMain::showAllocations(const QString &database, const Account &account,
                                 std::optional<qint64> iFromRecID)
 {
-    ErrorBoxes::runGuarded(this, [&] { m_allocationWindows->show(account, iFromRecID); });
+    ErrorBoxes::runGuarded(this,
+                           [&] { m_allocationWindows->show(account, iFromRecID, database); });
 }
 
 // The grid shows the account of the last "GO", whichever is selected now.
@@ -310,7 +311,7 @@ void TformMain::showRowAllocations(const QModelIndex &index)
         return;
     const int column = q->columnIndex(QStringLiteral("iFromRecID"));
     const QVariant key = column < 0 ? QVariant() : q->value(index.row(), column);
-    showAllocations(m_finding->account,
+    showAllocations({}, m_finding->account,
                     key.isNull() ? std::nullopt : std::optional(key.toLongLong()));
 }
 

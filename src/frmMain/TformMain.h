@@ -56,7 +56,9 @@ public slots:
     void showAccount(const QString &module, const QString &key);
     // Opens account's allocations window (or raises it) with the transaction of
     // a result row selected: the row's iFromRecID, or none for a row without one.
-    void showAllocations(const Account &account,
+    // The allocations window of account, on database when one is named (a row of
+    // the scan of another database), else on this window's.
+    void showAllocations(const QString &database, const Account &account,
                          std::optional<qint64> iFromRecID);
 
 protected:

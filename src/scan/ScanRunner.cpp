@@ -2,8 +2,10 @@
 
 #include "data/Batch.h"
 #include "data/DatabaseError.h"
+#include "scan/BlockPace.h"
 #include "scan/ScanBatch.h"
 
+#include <QElapsedTimer>
 #include <QScopeGuard>
 
 namespace ScanRunner {
@@ -44,6 +46,23 @@ ScanBlock checkBlock(Query &q, Cancellation &cancellation, const QList<Account> 
     if (answered != count)
         throw unexpected();
     return block;
+}
+
+void checkFrom(Query &q, Cancellation &cancellation, const QList<Account> &accounts,
+               const QString &module, Progress &progress, BlockPace &pace,
+               const std::function<void(const ScanBlock &)> &checked)
+{
+    while (progress.first < accounts.size()) {
+        progress.count = std::min<int>(pace.nextSize(), int(accounts.size()) - progress.first);
+        QElapsedTimer timer;
+        timer.start();
+        const ScanBlock block =
+            checkBlock(q, cancellation, accounts, progress.first, progress.count, module);
+        pace.addBlock(progress.count, timer.nsecsElapsed() / 1e6);
+        checked(block);
+        progress.first += progress.count;
+    }
+    progress.count = 0;
 }
 
 } // namespace ScanRunner

@@ -6,6 +6,9 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
+class BlockPace;
 class Cancellation;
 class Query;
 
@@ -19,5 +22,19 @@ namespace ScanRunner {
 [[nodiscard]] ScanBlock checkBlock(Query &q, Cancellation &cancellation,
                                    const QList<Account> &accounts, int first, int count,
                                    const QString &module);
+
+// Where a check of many blocks is: the block under way (count 0 before the first).
+struct Progress
+{
+    int first = 0;
+    int count = 0;
+};
+
+// Checks the accounts from progress.first on, in blocks of the sizes pace gives,
+// handing over each checked block, until all are checked. Throws as checkBlock
+// does; progress then holds the block that failed.
+void checkFrom(Query &q, Cancellation &cancellation, const QList<Account> &accounts,
+               const QString &module, Progress &progress, BlockPace &pace,
+               const std::function<void(const ScanBlock &)> &checked);
 
 } // namespace ScanRunner

@@ -24,17 +24,8 @@ ScanSession::ScanSession(const QString &connectionString, const QString &module,
     , m_connectionString(connectionString)
     , m_module(module)
     , m_accounts(accounts)
-    , m_unconfirmed([this] { giveUp(); })
+    , m_run([this] { giveUp(); })
 {
-}
-
-ScanSession::~ScanSession()
-{
-    if (!running())
-        return;
-    m_cancellation->cancel();
-    if (!UnconfirmedStop::awaitEnd(*m_run))
-        m_run->abandon();
 }
 
 bool ScanSession::running() const
@@ -60,8 +51,7 @@ void ScanSession::stop()
 {
     if (m_state != State::Running)
         return;
-    m_cancellation->cancel();
-    m_unconfirmed.asked();
+    m_run.stop();
     setState(State::Stopping);
 }
 
@@ -69,13 +59,13 @@ void ScanSession::begin(int first)
 {
     if (!m_worker)
         m_worker = std::make_shared<ScanWorker>(m_connectionString, m_module, m_accounts);
-    m_cancellation = std::make_shared<Cancellation>();
+    const std::shared_ptr<Cancellation> cancellation = m_run.prepare();
     m_stopGivenUp = false;
     auto outcome = std::make_shared<ScanWorker::Outcome>();
     // The work owns what it touches: a run given up ends with its worker.
-    m_run = BackgroundTask::start(
+    m_run.started(BackgroundTask::start(
         this,
-        [this, worker = m_worker, cancellation = m_cancellation, first,
+        [this, worker = m_worker, cancellation, first,
          outcome](const BackgroundTask::Post &post) {
             *outcome = worker->run(first, *cancellation, [this, &post](const ScanBlock &block) {
                 post([this, block] { takeBlock(block); });
@@ -87,7 +77,7 @@ void ScanSession::begin(int first)
             if (error)
                 *outcome = {ScanWorker::End::Failed, m_next, 0, failureText(error)};
             runEnded(*outcome);
-        });
+        }));
     setState(State::Running);
 }
 
@@ -99,9 +89,7 @@ void ScanSession::takeBlock(const ScanBlock &block)
 
 void ScanSession::runEnded(const ScanWorker::Outcome &outcome)
 {
-    m_unconfirmed.confirmed();
-    m_run.reset();
-    m_cancellation.reset();
+    m_run.ended();
     m_outcome = outcome;
     switch (outcome.end) {
     case ScanWorker::End::Finished:
@@ -117,7 +105,7 @@ void ScanSession::runEnded(const ScanWorker::Outcome &outcome)
 // or the link breaks, and the next run connects anew.
 void ScanSession::giveUp()
 {
-    m_run->abandon();
+    m_run.abandon();
     m_worker.reset();
     m_stopGivenUp = true;
     runEnded({ScanWorker::End::Stopped, m_next, 0, {}});

@@ -2,8 +2,8 @@
 
 #include "frmMain/Account.h"
 #include "scan/ScanBlock.h"
+#include "scan/ScanRun.h"
 #include "scan/ScanWorker.h"
-#include "sessions/UnconfirmedStop.h"
 
 #include <QList>
 #include <QObject>
@@ -11,16 +11,11 @@
 
 #include <memory>
 
-class Cancellation;
-
-namespace BackgroundTask {
-class Handle;
-}
-
 // The check of every account of a module, off the window's thread: it owns the
 // worker (with its connection), the run under way, its cancellation and where a
 // resumed run goes on. The window hears of each checked block and of every change
-// of state through its event loop.
+// of state through its event loop. Destroyed with a run under way, it stops the run
+// first (ScanRun).
 class ScanSession : public QObject
 {
     Q_OBJECT
@@ -30,7 +25,6 @@ public:
 
     ScanSession(const QString &connectionString, const QString &module,
                 const QList<Account> &accounts, QObject *parent = nullptr);
-    ~ScanSession() override;   // stops a run, and gives it up when unconfirmed
 
     void start();    // from the first account
     void resume();   // from the first account not checked
@@ -63,11 +57,9 @@ private:
     QList<Account> m_accounts;
     // Made for the first run, and again after a run was given up with its worker.
     std::shared_ptr<ScanWorker> m_worker;
-    std::shared_ptr<Cancellation> m_cancellation;   // of the run under way
-    std::shared_ptr<BackgroundTask::Handle> m_run;
-    UnconfirmedStop m_unconfirmed;
     State m_state = State::Idle;
     int m_next = 0;
     ScanWorker::Outcome m_outcome;
     bool m_stopGivenUp = false;
+    ScanRun m_run;   // goes first: a run under way is stopped before the rest
 };

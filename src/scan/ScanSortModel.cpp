@@ -4,8 +4,15 @@
 #include "scan/ValueOrder.h"
 
 ScanSortModel::ScanSortModel(ScanModel *source, QObject *parent)
+    : ScanSortModel(source, [source](int column) { return source->columnType(column); },
+                    parent)
+{
+}
+
+ScanSortModel::ScanSortModel(QAbstractItemModel *source,
+                             std::function<ColumnType(int)> columnType, QObject *parent)
     : QSortFilterProxyModel(parent)
-    , m_source(source)
+    , m_columnType(std::move(columnType))
 {
     setSourceModel(source);
     setSortRole(ScanModel::SortRole);
@@ -14,6 +21,6 @@ ScanSortModel::ScanSortModel(ScanModel *source, QObject *parent)
 bool ScanSortModel::lessThan(const QModelIndex &left, const QModelIndex &right) const
 {
     return ValueOrder::compare(left.data(ScanModel::SortRole), right.data(ScanModel::SortRole),
-                               m_source->columnType(left.column()))
+                               m_columnType(left.column()))
            < 0;
 }

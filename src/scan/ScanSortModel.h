@@ -1,6 +1,10 @@
 #pragma once
 
+#include "data/Query.h"
+
 #include <QSortFilterProxyModel>
+
+#include <functional>
 
 class ScanModel;
 
@@ -11,10 +15,14 @@ class ScanSortModel : public QSortFilterProxyModel
     Q_OBJECT
 public:
     explicit ScanSortModel(ScanModel *source, QObject *parent = nullptr);
+    // A source that gives its sort values as ScanModel does, with the types of its
+    // columns.
+    ScanSortModel(QAbstractItemModel *source, std::function<ColumnType(int)> columnType,
+                  QObject *parent = nullptr);
 
 protected:
     bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
 
 private:
-    ScanModel *m_source;
+    std::function<ColumnType(int)> m_columnType;
 };

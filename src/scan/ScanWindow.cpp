@@ -3,19 +3,26 @@
 #include "allocations/ShowAllocationsAction.h"
 #include "data/ConnectionString.h"
 #include "frmMain/ResultStatus.h"
+#include "scan/PairChooser.h"
+#include "scan/PairRowsModel.h"
+#include "scan/PairSummaryTable.h"
+#include "scan/PairText.h"
 #include "scan/ScanModel.h"
 #include "scan/ScanSortModel.h"
 #include "scan/ScanText.h"
+#include "scan/ServerScanSession.h"
 #include "widgets/EnterPressesButton.h"
 #include "widgets/GridActions.h"
 #include "widgets/WindowSetup.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
@@ -23,6 +30,23 @@
 #include <QVBoxLayout>
 
 using WindowSetup::named;
+
+namespace {
+
+// The transaction a result row stands for: its iFromRecID, when it has one.
+std::optional<qint64> transactionOf(const QAbstractItemModel &model, int row)
+{
+    for (int column = 0; column < model.columnCount(); ++column) {
+        if (model.headerData(column, Qt::Horizontal).toString() != u"iFromRecID")
+            continue;
+        bool whole = false;
+        const qint64 key = model.index(row, column).data().toString().toLongLong(&whole);
+        return whole ? std::optional(key) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+} // namespace
 
 ScanWindow::ScanWindow(const QString &connectionString, const QString &module,
                        const QList<Account> &accounts, QWidget *parent)
@@ -61,6 +85,11 @@ void ScanWindow::createControls()
     pbAccounts = named(new QProgressBar(this), "pbAccounts");
     pbAccounts->setRange(0, int(m_model->accounts().size()));
     pbAccounts->setFormat(QStringLiteral("%v of %m accounts"));
+    pairChooser = named(new PairChooser(m_connectionString, m_database, m_module, this),
+                        "pairChooser");
+    connect(pairChooser, &PairChooser::listFailed, this, [this](const QString &message) {
+        lblStatus->setText(QStringLiteral("Reading the server's databases failed: ") + message);
+    });
 
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(btnStart);
@@ -89,6 +118,12 @@ void ScanWindow::createControls()
     lblLeft = figure(QStringLiteral("Time left:"), "lblLeft", 1, 2);
     figures->setColumnStretch(6, 1);
 
+    lblPairs = named(new QLabel(this), "lblPairs");
+    lblPairs->hide();
+    grdPairs = named(new PairSummaryTable(this), "grdPairs");
+    grdPairs->setMaximumHeight(fontMetrics().height() * 12);
+    grdPairs->hide();
+
     lblStatus = named(new QLabel(this), "lblStatus");
     lblStatus->setWordWrap(true);
     lblStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -108,9 +143,12 @@ void ScanWindow::createControls()
             &ScanWindow::chooseAllocations);
 
     auto *layout = new QVBoxLayout(this);
+    layout->addWidget(pairChooser);
     layout->addLayout(buttons);
+    layout->addWidget(lblPairs);
     layout->addLayout(figures);
     layout->addWidget(lblStatus);
+    layout->addWidget(grdPairs);
     layout->addWidget(grdResults, 1);
 
     connect(btnStart, &QPushButton::clicked, this, &ScanWindow::btnStartClick);
@@ -123,29 +161,129 @@ void ScanWindow::createControls()
     QWidget::setTabOrder(btnStop, btnResume);
     QWidget::setTabOrder(btnResume, grdResults);
     EnterPressesButton::attach(this);
+    // What to check comes before Start; the summary before the rows.
+    QWidget::setTabOrder(pairChooser->cbAP, btnStart);
+    QWidget::setTabOrder(btnResume, grdPairs);
+    QWidget::setTabOrder(grdPairs, grdResults);
+}
+
+bool ScanWindow::running() const
+{
+    return m_session->running() || (m_pairSession && m_pairSession->running());
+}
+
+QList<PairSummary> ScanWindow::pairSummaries() const
+{
+    return m_pairSession ? m_pairSession->summaries() : QList<PairSummary>();
 }
 
 void ScanWindow::btnStartClick()
 {
     if (running())
         return;
-    m_model->clear();
+    const QList<ScanPair> pairs = pairChooser->pairs();
+    if (pairs.isEmpty()) {
+        lblStatus->setText(QStringLiteral("Tick at least one database and one module to"
+                                          " check."));
+        return;
+    }
     m_earlierRunsMs = 0;
     m_started = QDateTime::currentDateTime();
+    if (pairs != QList<ScanPair>{{m_database, m_module}})
+        return startPairs(pairs);
+    showOnePair();
+    m_model->clear();
     m_session->start();
 }
 
 void ScanWindow::btnResumeClick()
 {
-    m_session->resume();
+    if (pairsShown())
+        m_pairSession->resume();
+    else
+        m_session->resume();
 }
 
 void ScanWindow::btnStopClick()
 {
-    if (m_session->state() != ScanSession::State::Running)
+    if (!btnStop->isEnabled())
         return;
     m_stopHadFocus = focusWidget() == btnStop;
-    m_session->stop();
+    if (pairsShown())
+        m_pairSession->stop();
+    else
+        m_session->stop();
+}
+
+// Back to the main window's database and module alone, as the window opened.
+void ScanWindow::showOnePair()
+{
+    if (!pairsShown())
+        return;
+    grdResults->setModel(m_sorted);
+    grdResults->sortByColumn(0, Qt::AscendingOrder);
+    delete m_pairSorted;
+    delete m_pairRows;
+    delete m_pairSession;
+    m_pairSorted = nullptr;
+    m_pairRows = nullptr;
+    m_pairSession = nullptr;
+    lblPairs->hide();
+    grdPairs->hide();
+    pbAccounts->setRange(0, int(m_model->accounts().size()));
+}
+
+void ScanWindow::startPairs(const QList<ScanPair> &pairs)
+{
+    showOnePair();
+    m_pairSession = new ServerScanSession(m_connectionString, pairs, this);
+    // The main window's list is not read again.
+    const qsizetype own = pairs.indexOf(ScanPair{m_database, m_module});
+    if (own >= 0)
+        m_pairSession->setAccounts(int(own), m_model->accounts());
+    m_pairRows = new PairRowsModel(*m_pairSession, this);
+    m_pairSorted = new ScanSortModel(
+        m_pairRows, [rows = m_pairRows](int column) { return rows->columnType(column); }, this);
+    grdResults->setModel(m_pairSorted);
+    grdResults->sortByColumn(0, Qt::AscendingOrder);
+    connect(m_pairSession, &ServerScanSession::stateChanged, this, &ScanWindow::stateChanged);
+    connect(m_pairSession, &ServerScanSession::pairChanged, this, &ScanWindow::pairChanged);
+    grdPairs->showPairs(m_pairSession->summaries());
+    lblPairs->show();
+    grdPairs->show();
+    m_pairSession->start();
+}
+
+void ScanWindow::pairChanged(int pair)
+{
+    const bool firstColumns = grdResults->model()->columnCount() <= 4;
+    grdPairs->showPair(pair, m_pairSession->summary(pair));
+    if (firstColumns && grdResults->model()->columnCount() > 4)
+        grdResults->resizeColumnsToContents();
+    showFigures();
+}
+
+void ScanWindow::pairRunEnded(ScanSession::State state)
+{
+    m_earlierRunsMs += m_runTimer.elapsed();
+    m_tick.stop();
+    const QList<PairSummary> pairs = m_pairSession->summaries();
+    const int current = std::min<int>(m_pairSession->currentPair(), int(pairs.size()) - 1);
+    if (state == ScanSession::State::Finished) {
+        lblStatus->setText(PairText::finished(pairs, m_earlierRunsMs));
+    } else if (state == ScanSession::State::Stopped) {
+        lblStatus->setText(PairText::stopped(pairs[current])
+                           + (m_pairSession->stopGivenUp() ? ScanText::notConfirmed()
+                                                           : QString()));
+    } else {
+        lblStatus->setText(PairText::failed(pairs[current]));
+    }
+    grdPairs->resizeColumnsToContents();
+    grdResults->resizeColumnsToContents();
+    showFigures();
+    showButtons();
+    if (m_closing)
+        close();
 }
 
 void ScanWindow::stateChanged(ScanSession::State state)
@@ -168,10 +306,11 @@ void ScanWindow::stateChanged(ScanSession::State state)
 
 void ScanWindow::began()
 {
-    m_runFirst = m_session->next();
+    m_runFirst = pairsShown() ? 0 : m_session->next();
     m_runTimer.start();
     m_tick.start();
-    lblStatus->setText(ScanText::checking(m_model->accounts(), m_runFirst));
+    lblStatus->setText(pairsShown() ? QStringLiteral("Checking…")
+                                    : ScanText::checking(m_model->accounts(), m_runFirst));
     showFigures();
     showButtons();
 }
@@ -187,6 +326,8 @@ void ScanWindow::takeBlock(const ScanBlock &block)
 
 void ScanWindow::runEnded(ScanSession::State state)
 {
+    if (pairsShown())
+        return pairRunEnded(state);
     m_earlierRunsMs += m_runTimer.elapsed();
     m_tick.stop();
     const QList<Account> &accounts = m_model->accounts();
@@ -209,6 +350,18 @@ void ScanWindow::runEnded(ScanSession::State state)
 
 void ScanWindow::chooseRow(const QModelIndex &index)
 {
+    if (pairsShown()) {
+        const QModelIndex row = m_pairSorted->mapToSource(index);
+        if (!row.isValid())
+            return;
+        const ScanPair &pair = m_pairSession->pairs().at(m_pairRows->pairOfRow(row.row()));
+        const Account &account = m_pairRows->accountOfRow(row.row());
+        if (pair.database == m_database)
+            emit accountChosen(pair.module, account.key);
+        else
+            emit allocationsChosen(pair.database, account, transactionOf(*m_pairRows, row.row()));
+        return;
+    }
     const QModelIndex source = m_sorted->mapToSource(index);
     if (source.isValid())
         emit accountChosen(m_module, m_model->accountOfRow(source.row()).key);
@@ -216,19 +369,21 @@ void ScanWindow::chooseRow(const QModelIndex &index)
 
 void ScanWindow::chooseAllocations()
 {
-    const QModelIndex source = m_sorted->mapToSource(grdResults->currentIndex());
-    if (!source.isValid())
+    const QModelIndex index = grdResults->currentIndex();
+    if (pairsShown()) {
+        const QModelIndex row = m_pairSorted->mapToSource(index);
+        if (!row.isValid())
+            return;
+        const ScanPair &pair = m_pairSession->pairs().at(m_pairRows->pairOfRow(row.row()));
+        emit allocationsChosen(pair.database, m_pairRows->accountOfRow(row.row()),
+                               transactionOf(*m_pairRows, row.row()));
         return;
-    const Account &account = m_model->accountOfRow(source.row());
-    std::optional<qint64> key;
-    for (int column = 0; column < m_model->columnCount(); ++column) {
-        if (m_model->headerData(column, Qt::Horizontal).toString() == u"iFromRecID") {
-            const QVariant value = m_model->index(source.row(), column).data(ScanModel::SortRole);
-            if (!value.isNull())
-                key = value.toLongLong();
-        }
     }
-    emit allocationsChosen(account, key);
+    const QModelIndex source = m_sorted->mapToSource(index);
+    if (source.isValid()) {
+        emit allocationsChosen(m_database, m_model->accountOfRow(source.row()),
+                               transactionOf(*m_model, source.row()));
+    }
 }
 
 qint64 ScanWindow::elapsedMs() const
@@ -243,6 +398,8 @@ ScanFacts ScanWindow::facts() const
 
 void ScanWindow::showFigures()
 {
+    if (pairsShown())
+        return showPairFigures();
     const int accounts = int(m_model->accounts().size());
     const int checked = m_model->checked();
     pbAccounts->setValue(checked);
@@ -256,6 +413,22 @@ void ScanWindow::showFigures()
                                : QString());
 }
 
+void ScanWindow::showPairFigures()
+{
+    const QList<PairSummary> pairs = m_pairSession->summaries();
+    const PairText::Totals totals = PairText::totals(pairs);
+    lblPairs->setText(PairText::progress(m_pairSession->currentPair(), pairs));
+    pbAccounts->setRange(0, std::max(totals.accounts, 1));
+    pbAccounts->setValue(totals.checked);
+    lblChecked->setText(QStringLiteral("%1 of %2").arg(totals.checked).arg(totals.accounts));
+    lblUnbalanced->setText(QString::number(totals.unbalanced));
+    lblTransactions->setText(QString::number(totals.transactions));
+    lblTotal->setText(totals.total);
+    lblElapsed->setText(ScanText::duration(elapsedMs()));
+    // The lists of the pairs still to come are not read yet.
+    lblLeft->clear();
+}
+
 // The focus stays on the buttons when it was there: on Stop while a run goes on,
 // then on Resume when there is more to check, else on Start.
 void ScanWindow::showButtons()
@@ -264,9 +437,16 @@ void ScanWindow::showButtons()
     const bool onButtons = m_stopHadFocus || focused == btnStart || focused == btnStop
                            || focused == btnResume;
     m_stopHadFocus = false;
-    btnStop->setEnabled(m_session->state() == ScanSession::State::Running);
+    const bool pairs = pairsShown();
+    const bool stoppable = pairs ? m_pairSession->state() == ScanSession::State::Running
+                                 : m_session->state() == ScanSession::State::Running;
+    const bool resumable = pairs ? m_pairSession->state() != ScanSession::State::Idle
+                                       && !m_pairSession->finished()
+                                 : m_session->next() > 0 && !m_session->finished();
     btnStart->setEnabled(!running());
-    btnResume->setEnabled(!running() && m_session->next() > 0 && !m_session->finished());
+    btnStop->setEnabled(stoppable);
+    btnResume->setEnabled(!running() && resumable);
+    pairChooser->setEnabled(!running());
     if (onButtons)
         (running() ? btnStop : btnResume->isEnabled() ? btnResume : btnStart)->setFocus();
 }

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "frmMain/Account.h"
+#include "scan/PairSummary.h"
 #include "scan/ScanBlock.h"
-#include "frmMain/ResultStatus.h"
+#include "scan/ScanPair.h"
 #include "scan/ScanReport.h"
 #include "scan/ScanSession.h"
 
@@ -14,18 +15,26 @@
 #include <QWidget>
 
 #include <optional>
+
+class PairChooser;
+class PairRowsModel;
+class PairSummaryTable;
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTableView;
 class ScanModel;
 class ScanSortModel;
+class ServerScanSession;
 
 // Checks every account of a module at once: the discrepancy query for each
 // account of the list, in blocks, in a session of its own (ScanSession), so the
 // window answers at all times. Shows the progress, the
 // figures and the unbalanced transactions of every account found; Stop keeps
 // what was checked, Resume goes on from the first account not checked.
+// Other databases of the server and the other module may be ticked too: Start
+// then checks every chosen (database, module) pair in turn (ServerScanSession),
+// the grid shows each row's database and module, and a table sums up each pair.
 class ScanWindow : public QWidget
 {
     Q_OBJECT
@@ -35,7 +44,10 @@ public:
                const QList<Account> &accounts, QWidget *parent = nullptr);
 
     [[nodiscard]] const QString &module() const { return m_module; }
-    [[nodiscard]] bool running() const { return m_session->running(); }
+    [[nodiscard]] bool running() const;
+    // One line per pair of the last check of several pairs (empty after a check of
+    // the main window's database and module alone), for an export's summary.
+    [[nodiscard]] QList<PairSummary> pairSummaries() const;
 
     QPushButton *btnStart;
     QPushButton *btnStop;
@@ -49,12 +61,17 @@ public:
     QLabel *lblLeft;
     QLabel *lblStatus;
     QTableView *grdResults;
+    PairChooser *pairChooser;
+    QLabel *lblPairs;
+    PairSummaryTable *grdPairs;
 
 signals:
     // A row was double-clicked or Enter pressed on it: show that account in "GO".
     void accountChosen(const QString &module, const QString &key);
-    // "Show allocations…" on a row: the allocations behind the row's transaction.
-    void allocationsChosen(const Account &account,
+    // "Show allocations…" on a row, or a double-click on a row of another database
+    // than the main window's: the allocations behind the row's transaction, on a
+    // connection to the row's database.
+    void allocationsChosen(const QString &database, const Account &account,
                            std::optional<qint64> iFromRecID);
 
 public slots:
@@ -77,6 +94,12 @@ private:
     void showButtons();
     [[nodiscard]] qint64 elapsedMs() const;
     [[nodiscard]] ScanFacts facts() const;
+    void startPairs(const QList<ScanPair> &pairs);
+    void showOnePair();
+    void pairChanged(int pair);
+    void pairRunEnded(ScanSession::State state);
+    void showPairFigures();
+    [[nodiscard]] bool pairsShown() const { return m_pairSession != nullptr; }
 
     QString m_connectionString;
     QString m_module;
@@ -85,6 +108,11 @@ private:
     QString m_server;
     ScanModel *m_model;
     ScanSortModel *m_sorted;
+    // The check of several pairs, when the last Start chose more than the main
+    // window's database and module; null otherwise.
+    ServerScanSession *m_pairSession = nullptr;
+    PairRowsModel *m_pairRows = nullptr;
+    ScanSortModel *m_pairSorted = nullptr;
     QTimer m_tick;
     QElapsedTimer m_runTimer;
     QDateTime m_started;   // by Start, for the report

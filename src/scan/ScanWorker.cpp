@@ -46,8 +46,8 @@ ScanWorker::Outcome ScanWorker::run(int first, Cancellation &cancellation,
         m_connection->setConnectionString(m_connectionString);
         m_query = std::make_unique<Query>(*m_connection);
     }
+    ScanRunner::Progress progress{first, 0};
     BlockPace pace;
-    int count = 0;
     try {
         // Connecting first keeps the login out of the first block's time.
         if (!m_connection->connected()) {
@@ -56,18 +56,11 @@ ScanWorker::Outcome ScanWorker::run(int first, Cancellation &cancellation,
             m_connection->connect();
             pace.addLogin(login.nsecsElapsed() / 1e6);
         }
-        while (first < m_accounts.size()) {
-            count = std::min<int>(pace.nextSize(), int(m_accounts.size()) - first);
-            QElapsedTimer timer;
-            timer.start();
-            const ScanBlock block = ScanRunner::checkBlock(*m_query, cancellation, m_accounts,
-                                                           first, count, m_module);
-            pace.addBlock(count, timer.nsecsElapsed() / 1e6);
-            checked(block);
-            first += count;
-        }
+        ScanRunner::checkFrom(*m_query, cancellation, m_accounts, m_module, progress, pace,
+                              checked);
     } catch (const DatabaseError &error) {
-        return {error.cancelled() ? End::Stopped : End::Failed, first, count, error.message()};
+        return {error.cancelled() ? End::Stopped : End::Failed, progress.first, progress.count,
+                error.message()};
     }
-    return {End::Finished, first, 0, {}};
+    return {End::Finished, progress.first, 0, {}};
 }

@@ -248,7 +248,9 @@ void TestAllocationsWindow::opensFromTheScanGrid()
     QCOMPARE(scan.grdResults->model()->rowCount(), 12);   // S0001 and S0011
     QList<std::pair<Account, std::optional<qint64>>> chosen;
     connect(&scan, &ScanWindow::allocationsChosen, this,
-            [&](const Account &account, std::optional<qint64> key) {
+            [&](const QString &database, const Account &account,
+                std::optional<qint64> key) {
+                QCOMPARE(database, demo);
                 chosen.append({account, key});
             });
     scan.grdResults->setCurrentIndex(scan.grdResults->model()->index(7, 0));

@@ -1,7 +1,8 @@
 // The scan of every account in its window, offscreen, against the TDS test server
 // on 127.0.0.1 with the demo database: what the grid shows against "GO", what
-// the server received, Stop, a dropped link and Resume, closing mid-scan, and the
-// workbook of the result.
+// the server received, Stop, a dropped link and Resume, closing mid-scan, the
+// workbook of the result; and a check of several databases of the server and both
+// modules in one run.
 
 #include "data/Connection.h"
 #include "data/ConnectionString.h"
@@ -13,6 +14,8 @@
 #include "frmMain/DiscrepancyQuery.h"
 #include "frmMain/StatusLabel.h"
 #include "frmMain/TformMain.h"
+#include "scan/PairChooser.h"
+#include "scan/PairSummaryTable.h"
 #include "scan/ScanWindow.h"
 #include "scan/ScanWorker.h"
 #include "support/AllocationServer.h"
@@ -24,9 +27,11 @@
 #include "tdsserver/DiscrepancyOracle.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
@@ -81,6 +86,7 @@ private slots:
     void enterOnARowRunsGoInTheMainWindow();
     void keyboardAlone();
     void workbookHoldsTheSummaryAndEveryCell();
+    void severalDatabasesAndBothModules();
 
 private:
     [[nodiscard]] QString connectionString() const;
@@ -97,9 +103,13 @@ private:
 
 void TestScanWindow::initTestCase()
 {
-    QFile script(QStringLiteral(DEMO_SQL));
-    QVERIFY2(script.open(QIODevice::ReadOnly), DEMO_SQL);
-    m_server.server.addDatabase(demo, QString::fromUtf8(script.readAll()));
+    for (const auto &[name, path] : {std::pair{demo, DEMO_SQL},
+                                     std::pair{QStringLiteral("DemoTrading"), TRADING_SQL},
+                                     std::pair{QStringLiteral("Payroll"), PAYROLL_SQL}}) {
+        QFile script(QString::fromUtf8(path));
+        QVERIFY2(script.open(QIODevice::ReadOnly), path);
+        m_server.server.addDatabase(name, QString::fromUtf8(script.readAll()));
+    }
 }
 
 void TestScanWindow::init()
@@ -455,8 +465,8 @@ void TestScanWindow::keyboardAlone()
     QCOMPARE(scan->lblChecked->text(), "300 of 300");
     QCOMPARE(scan->focusWidget(), scan->btnStart);
     scan->grdResults->setFocus();
-    QTest::keyClick(scan->grdResults, Qt::Key_Tab);
-    QCOMPARE(scan->focusWidget(), scan->btnStart);
+    QTest::keyClick(scan->grdResults, Qt::Key_Tab);   // round to what to check, first
+    QCOMPARE(scan->focusWidget(), scan->pairChooser->lstDatabases);
     scan->grdResults->setFocus();
     QTest::keyClick(scan->grdResults, Qt::Key_Backtab);
     QCOMPARE(scan->focusWidget(), scan->btnStart);
@@ -554,6 +564,101 @@ void TestScanWindow::workbookHoldsTheSummaryAndEveryCell()
     }
     QVERIFY(numbers > 180);
     QVERIFY(!detail.cells.contains(QStringLiteral("A%1").arg(grid.rowCount() + 2)));
+}
+
+// The server's databases listed on master, two more ticked and AP too: every pair
+// checked in turn, the grid led by database and module, a summary line per pair
+// (the database that is not an accounting one skipped with the server's word), and
+// a row of another database asks for its allocations rather than "GO".
+void TestScanWindow::severalDatabasesAndBothModules()
+{
+    QList<Account> list;
+    QStringList expected;
+    expect(QStringLiteral("AR"), &list, &expected);
+    ScanWindow *window = openScan("AR", list);
+    QListWidget *databases = window->pairChooser->lstDatabases;
+    QCOMPARE(databases->count(), 1);
+    QTest::mouseClick(window->pairChooser->btnDatabases, Qt::LeftButton);
+    QTRY_COMPARE(databases->count(), 7);
+    QCOMPARE(m_server.server.logins().last().database, "master");
+    QCOMPARE(m_server.server.batches(),
+             QStringList{"select name from master.sys.sysdatabases\r\n"
+                         "Where DATABASEPROPERTYEX(name, 'STATUS') = 'ONLINE'\r\n"
+                         "AND dbid > 4\r\norder by name"});
+    QStringList ticked;
+    for (int row = 0; row < databases->count(); ++row) {
+        QListWidgetItem *item = databases->item(row);
+        if (item->text() == "DemoTrading" || item->text() == "Payroll")
+            item->setCheckState(Qt::Checked);
+        if (item->checkState() == Qt::Checked)
+            ticked << item->text();
+    }
+    QCOMPARE(ticked, (QStringList{demo, "DemoTrading", "Payroll"}));
+    window->pairChooser->cbAP->setFocus();
+    QTest::keyClick(window->pairChooser->cbAP, Qt::Key_Space);
+    QVERIFY(window->pairChooser->cbAP->isChecked());
+    m_server.server.clearLog();
+
+    QSignalSpy allocations(window, &ScanWindow::allocationsChosen);
+    QSignalSpy chosen(window, &ScanWindow::accountChosen);
+    QTest::mouseClick(window->btnStart, Qt::LeftButton);
+    QVERIFY(window->grdPairs->isVisible());
+    QVERIFY(scanEnds(*window));
+    QVERIFY2(window->lblStatus->text().startsWith("All 6 pairs checked in ")
+                 && window->lblStatus->text().endsWith(": 4 done, 2 skipped."),
+             qPrintable(window->lblStatus->text()));
+    // 30 + 20 demo accounts of six rows each, 10 + 8 trading accounts of two.
+    QCOMPARE(window->lblTransactions->text(), "336");
+    QCOMPARE(window->lblUnbalanced->text(), "68");
+    const QAbstractItemModel *rows = window->grdResults->model();
+    QCOMPARE(rows->rowCount(), 336);
+    QCOMPARE(rows->headerData(0, Qt::Horizontal).toString(), "database");
+    QCOMPARE(rows->headerData(1, Qt::Horizontal).toString(), "module");
+    QCOMPARE(rows->headerData(2, Qt::Horizontal).toString(), "account");
+    QStringList demoAR;
+    for (const QString &row : shownRows(*rows)) {
+        if (row.startsWith(demo + "|AR|"))
+            demoAR << row.section(u'|', 2);
+    }
+    QCOMPARE(demoAR, expected);
+
+    const PairSummaryTable *summary = window->grdPairs;
+    QCOMPARE(summary->rowCount(), 6);
+    const QStringList states = {"done", "done", "done", "done",
+                                "skipped: not an accounting database",
+                                "skipped: not an accounting database"};
+    for (int row = 0; row < 6; ++row)
+        QCOMPARE(summary->item(row, 7)->text(), states[row]);
+    QCOMPARE(summary->item(2, 0)->text(), "DemoTrading");
+    QCOMPARE(summary->item(2, 2)->text(), "80 of 80");
+    QVERIFY2(summary->item(4, 7)->toolTip().contains("Client"),
+             qPrintable(summary->item(4, 7)->toolTip()));
+    QCOMPARE(window->pairSummaries().size(), 6);
+    // The main window's list is not read again; each other pair's once.
+    const QStringList batches = m_server.server.batches();
+    QCOMPARE(batches.count(AccountList::sqlLines(0).join("\r\n")), 2);
+    QCOMPARE(batches.count(AccountList::sqlLines(1).join("\r\n")), 3);
+
+    const auto enterOn = [&](const QString &database, const QString &code) {
+        for (int row = 0; row < rows->rowCount(); ++row) {
+            if (rows->index(row, 0).data() == database && rows->index(row, 2).data() == code) {
+                window->grdResults->setFocus();
+                window->grdResults->setCurrentIndex(rows->index(row, 4));
+                QTest::keyClick(window->grdResults, Qt::Key_Return);
+                return true;
+            }
+        }
+        return false;
+    };
+    QVERIFY(enterOn("DemoTrading", "U0007"));
+    QCOMPARE(allocations.size(), 1);
+    QCOMPARE(allocations.first().at(0), "DemoTrading");
+    const auto account = allocations.first().at(1).value<Account>();
+    QCOMPARE(QStringList({account.module, account.key}), (QStringList{"AP", "7"}));
+    QVERIFY(chosen.isEmpty());
+    QVERIFY(enterOn(demo, "S0011"));
+    QCOMPARE(chosen.size(), 1);
+    QCOMPARE(chosen.first(), (QVariantList{"AP", "11"}));
 }
 
 QTEST_MAIN(TestScanWindow)

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "scan/PairSummary.h"
+
+#include <QList>
+#include <QTableWidget>
+
+// One line per (database, module) pair of a check of several: accounts checked,
+// accounts with unbalanced transactions, transactions, out-of-balance total, time
+// and state; the server's message is the state's tooltip.
+class PairSummaryTable : public QTableWidget
+{
+    Q_OBJECT
+public:
+    explicit PairSummaryTable(QWidget *parent = nullptr);
+
+    void showPairs(const QList<PairSummary> &pairs);   // every line anew
+    void showPair(int row, const PairSummary &pair);
+};

@@ -1,0 +1,322 @@
+// A check of several databases and both ledgers in one run, without any window,
+// against the TDS test server on 127.0.0.1: two accounting databases with
+// different broken accounts and databases that are skipped (not an accounting
+// database, one that cannot be opened, one dropped during the run), and Stop then
+// Resume going on from the first pair and account not checked.
+
+#include "data/ConnectionString.h"
+#include "scan/ScanModel.h"
+#include "scan/ScanPairs.h"
+#include "scan/ServerScanSession.h"
+#include "support/AllocationServer.h"
+
+#include <QFile>
+#include <QtTest>
+
+using namespace TestSupport;
+using State = ScanSession::State;
+using PairState = PairSummary::State;
+
+namespace {
+
+constexpr int scanTimeoutMs = 120000;
+const QString demo = QStringLiteral("DemoAccounts");
+const QString trading = QStringLiteral("DemoTrading");
+const QString payroll = QStringLiteral("Payroll");
+
+QString script(const char *path)
+{
+    QFile file(QString::fromUtf8(path));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QString code(const QString &prefix, int dclink)
+{
+    return prefix + QStringLiteral("%1").arg(dclink, 4, 10, QChar(u'0'));
+}
+
+// The accounts the scripts break, by (database, module), from their own rules.
+QStringList brokenAccounts(const QString &database, const QString &module)
+{
+    const bool ar = module == u"AR";
+    QStringList codes;
+    if (database == demo) {
+        for (int d = 1; d <= (ar ? 300 : 200); d += 10)
+            codes.append(code(ar ? "C" : "S", d));
+    } else if (database == trading) {
+        for (int d = 1; d <= (ar ? 80 : 40); ++d) {
+            if (ar ? d % 8 == 3 : d % 5 == 2)
+                codes.append(code(ar ? "T" : "U", d));
+        }
+    }
+    return codes;
+}
+
+// The codes of the accounts a pair found out of balance, each once, in list order.
+QStringList foundAccounts(const ScanModel &model)
+{
+    QStringList codes;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QString code = model.accountOfRow(row).code;
+        if (codes.isEmpty() || codes.last() != code)
+            codes.append(code);
+    }
+    return codes;
+}
+
+// Which accounts each pair's blocks checked, in the order they came.
+struct Checked
+{
+    QHash<int, QList<int>> accounts;
+
+    explicit Checked(ServerScanSession &session)
+    {
+        QObject::connect(&session, &ServerScanSession::blockChecked, &session,
+                         [this](int pair, const ScanBlock &block) {
+                             for (int i = block.first; i < block.first + block.count; ++i)
+                                 accounts[pair].append(i);
+                         });
+    }
+
+    // Every account of the pair once, in order.
+    [[nodiscard]] bool once(int pair, int count) const
+    {
+        QList<int> expected;
+        for (int i = 0; i < count; ++i)
+            expected.append(i);
+        return accounts.value(pair) == expected;
+    }
+};
+
+[[nodiscard]] bool ends(const ServerScanSession &session)
+{
+    return QTest::qWaitFor([&session] { return !session.running(); }, scanTimeoutMs);
+}
+
+} // namespace
+
+class TestServerScan : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void chosenPairsAndTheirConnections();
+    void checksEveryPairAndSkipsTheOthers();
+    void databaseDroppedDuringTheRunIsSkipped();
+    void stopThenResumeChecksEveryAccountOnce();
+    void failureEndsTheRunAndResumeGoesOn();
+
+private:
+    [[nodiscard]] ServerScanSession *session(const QList<ScanPair> &pairs, QObject *parent);
+
+    AllocationServer m_server;
+};
+
+void TestServerScan::initTestCase()
+{
+    m_server.server.addDatabase(demo, script(DEMO_SQL));
+    m_server.server.addDatabase(trading, script(TRADING_SQL));
+    m_server.server.addDatabase(payroll, script(PAYROLL_SQL));
+}
+
+void TestServerScan::init()
+{
+    m_server.server.setFaults({});
+    m_server.server.clearLog();
+}
+
+ServerScanSession *TestServerScan::session(const QList<ScanPair> &pairs, QObject *parent)
+{
+    return new ServerScanSession(ConnectionString::produce(m_server.params(demo)), pairs,
+                                 parent);
+}
+
+void TestServerScan::chosenPairsAndTheirConnections()
+{
+    QCOMPARE(ScanPairs::chosen({demo, payroll}, {"AR", "AP"}),
+             (QList<ScanPair>{{demo, "AR"}, {demo, "AP"}, {payroll, "AR"}, {payroll, "AP"}}));
+    // Only the database changes, whatever the case of its key.
+    const QString main = QStringLiteral("DriverID=MSSQL;SERVER=127.0.0.1,1433;User_Name=u;"
+                                        "Password={p;w};database=First;MARS=yes");
+    QCOMPARE(ConnectionString::withDatabase(main, QStringLiteral("Other;Db")),
+             QStringLiteral("DriverID=MSSQL;SERVER={127.0.0.1,1433};User_Name=u;Password={p;w};"
+                            "MARS=yes;DATABASE={Other;Db}"));
+}
+
+// Two accounting databases, a database that is not one, one without the
+// allocation function and one the login cannot open, both ledgers each: every
+// broken account of each accounting pair and no other, the others skipped with
+// what the server said, one connection per pair.
+void TestServerScan::checksEveryPairAndSkipsTheOthers()
+{
+    const QString noAllocs = QStringLiteral("NoAllocs");
+    const QString missing = QStringLiteral("NoSuchCompany");
+    const QList<ScanPair> pairs =
+        ScanPairs::chosen({demo, missing, noAllocs, payroll, trading}, {"AR", "AP"});
+    QObject owner;
+    ServerScanSession *scan = session(pairs, &owner);
+    const Checked checked(*scan);
+    QList<State> states;
+    connect(scan, &ServerScanSession::stateChanged, &owner,
+            [&states](State state) { states.append(state); });
+    scan->start();
+    QVERIFY(ends(*scan));
+    QCOMPARE(states, (QList<State>{State::Running, State::Finished}));
+    QVERIFY(scan->finished());
+
+    const QList<PairSummary> summaries = scan->summaries();
+    QCOMPARE(summaries.size(), pairs.size());
+    for (int pair = 0; pair < pairs.size(); ++pair) {
+        const PairSummary &summary = summaries[pair];
+        const QString name = summary.database + u' ' + summary.module;
+        QCOMPARE(summary.database, pairs[pair].database);
+        QCOMPARE(summary.module, pairs[pair].module);
+        if (summary.database == demo || summary.database == trading) {
+            const QStringList broken = brokenAccounts(summary.database, summary.module);
+            QVERIFY2(summary.state == PairState::Done, qPrintable(name));
+            QCOMPARE(foundAccounts(*scan->model(pair)), broken);
+            QCOMPARE(summary.unbalanced, broken.size());
+            QCOMPARE(summary.checked, summary.accounts);
+            QVERIFY(checked.once(pair, summary.accounts));
+            QCOMPARE(summary.stateText(), QStringLiteral("done"));
+            continue;
+        }
+        QVERIFY2(summary.state == PairState::Skipped, qPrintable(name));
+        QCOMPARE(summary.checked, 0);
+        QCOMPARE(summary.transactions, 0);
+        QVERIFY(!checked.accounts.contains(pair));
+        if (summary.database == missing) {
+            QCOMPARE(summary.stateText(),
+                     QStringLiteral("skipped: the login cannot open this database"));
+            QVERIFY2(summary.message.contains(QStringLiteral("Cannot open database")),
+                     qPrintable(summary.message));
+            continue;
+        }
+        QCOMPARE(summary.stateText(), QStringLiteral("skipped: not an accounting database"));
+        // The server's own message says what is missing.
+        const QString object = summary.database == payroll
+                                   ? (summary.module == u"AR" ? "Client" : "Vendor")
+                                   : "_efnAllocsARAP";
+        QVERIFY2(summary.message.contains(object), qPrintable(summary.message));
+    }
+    QCOMPARE(summaries[0].accounts, 300);
+    QCOMPARE(summaries[0].transactions, 30 * 6);
+    QCOMPARE(summaries[0].total, QStringLiteral("15000.60"));   // 30 accounts of 500.02
+    QCOMPARE(summaries[8].accounts, 80);
+    QCOMPARE(summaries[8].transactions, 10 * 2);
+
+    // One login per pair, one after the other: each ended before the next began.
+    const QList<tds::LoginRecord> logins = m_server.server.logins();
+    QCOMPARE(logins.size(), pairs.size());
+    for (int pair = 0; pair < pairs.size(); ++pair)
+        QCOMPARE(logins[pair].database, pairs[pair].database);
+    QTRY_VERIFY(std::all_of(m_server.server.connections().cbegin(),
+                            m_server.server.connections().cend(),
+                            [](const tds::ConnectionRecord &c) { return c.ended; }));
+}
+
+void TestServerScan::databaseDroppedDuringTheRunIsSkipped()
+{
+    QObject owner;
+    ServerScanSession *scan = session(ScanPairs::chosen({demo, trading}, {"AR"}), &owner);
+    m_server.server.setFaults({.batchDelayMs = 300});
+    scan->start();
+    QTRY_VERIFY_WITH_TIMEOUT(scan->model(0)->checked() > 0, scanTimeoutMs);
+    m_server.server.setDatabaseState(trading, tds::DatabaseState::Offline);
+    m_server.server.setFaults({});
+    QVERIFY(ends(*scan));
+    m_server.server.setDatabaseState(trading, tds::DatabaseState::Online);
+    QCOMPARE(scan->state(), State::Finished);
+    QCOMPARE(scan->summary(0).state, PairState::Done);
+    QCOMPARE(foundAccounts(*scan->model(0)), brokenAccounts(demo, "AR"));
+    const PairSummary dropped = scan->summary(1);
+    QCOMPARE(dropped.stateText(), QStringLiteral("skipped: the login cannot open this database"));
+    QVERIFY2(dropped.message.contains(trading), qPrintable(dropped.message));
+}
+
+// Stopped in the second pair, with the first one's list given beforehand: Resume
+// goes on from the first account not checked, and every account of every pair is
+// checked once, each list read once.
+void TestServerScan::stopThenResumeChecksEveryAccountOnce()
+{
+    QObject owner;
+    const QList<ScanPair> pairs = {{trading, "AP"}, {demo, "AR"}, {trading, "AR"}};
+    ServerScanSession *scan = session(pairs, &owner);
+    const Checked checked(*scan);
+    m_server.server.setFaults({.batchDelayMs = 200});
+    scan->start();
+    QTRY_VERIFY_WITH_TIMEOUT(scan->currentPair() == 1 && scan->model(1)->checked() > 0,
+                             scanTimeoutMs);
+    scan->stop();
+    QCOMPARE(scan->state(), State::Stopping);
+    QVERIFY(ends(*scan));
+    QCOMPARE(scan->state(), State::Stopped);
+    QCOMPARE(scan->currentPair(), 1);
+    QCOMPARE(scan->summary(0).state, PairState::Done);
+    QCOMPARE(scan->summary(1).state, PairState::Stopped);
+    QCOMPARE(scan->summary(2).state, PairState::Waiting);
+    const int stoppedAt = scan->model(1)->checked();
+    QVERIFY(stoppedAt > 0 && stoppedAt < 300);
+
+    m_server.server.setFaults({});
+    scan->resume();
+    QVERIFY(ends(*scan));
+    QCOMPARE(scan->state(), State::Finished);
+    for (int pair = 0; pair < pairs.size(); ++pair) {
+        const PairSummary summary = scan->summary(pair);
+        QCOMPARE(summary.state, PairState::Done);
+        QVERIFY(checked.once(pair, summary.accounts));
+        QCOMPARE(foundAccounts(*scan->model(pair)),
+                 brokenAccounts(pairs[pair].database, pairs[pair].module));
+    }
+    const QStringList batches = m_server.server.batches();
+    QCOMPARE(batches.count(QStringLiteral("select dclink,account,name\r\nFrom Vendor\r\n"
+                                          "Order by Account")),
+             1);
+    QCOMPARE(batches.count(QStringLiteral("select dclink,account,name\r\nFrom Client\r\n"
+                                          "Order by Account")),
+             2);
+}
+
+// A failure that is not the database's (the link lost) ends the run in its pair;
+// Resume checks on from the block that failed. A list given beforehand is not read.
+void TestServerScan::failureEndsTheRunAndResumeGoesOn()
+{
+    QObject owner;
+    const QList<ScanPair> pairs = {{demo, "AR"}, {trading, "AP"}};
+    ServerScanSession *scan = session(pairs, &owner);
+    QList<Account> given;
+    for (int d = 1; d <= 300; ++d) {
+        const QString c = code("C", d);
+        given.append({.module = "AR", .key = QString::number(d), .code = c, .name = c});
+    }
+    scan->setAccounts(0, given);
+    const Checked checked(*scan);
+    // The first block (C0001 to C0010) has six rows; every larger block more.
+    m_server.server.setFaults({.closeAfterRows = 6});
+    scan->start();
+    QVERIFY(ends(*scan));
+    QCOMPARE(scan->state(), State::Failed);
+    QCOMPARE(scan->currentPair(), 0);
+    QCOMPARE(scan->summary(0).state, PairState::Failed);
+    QCOMPARE(scan->summary(0).stateText(), QStringLiteral("failed"));
+    QVERIFY(!scan->summary(0).message.isEmpty());
+    QCOMPARE(scan->outcome().first, 10);
+    QCOMPARE(scan->summary(1).state, PairState::Waiting);
+
+    m_server.server.setFaults({});
+    scan->resume();
+    QVERIFY(ends(*scan));
+    QCOMPARE(scan->state(), State::Finished);
+    QVERIFY(checked.once(0, 300));
+    QVERIFY(checked.once(1, 40));
+    QCOMPARE(foundAccounts(*scan->model(1)), brokenAccounts(trading, "AP"));
+    for (const QString &batch : m_server.server.batches())
+        QVERIFY2(!batch.contains(QStringLiteral("From Client")), qPrintable(batch));
+}
+
+QTEST_MAIN(TestServerScan)
+#include "tst_serverscan.moc"
