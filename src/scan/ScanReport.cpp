@@ -129,4 +129,59 @@ QList<WorkbookSheet> sheets(const ScanFacts &facts, const ScanModel &model,
     return {summary(facts, model), ModelSheet::of(detailSheetName(facts.module), grid)};
 }
 
+QList<WorkbookSheet> pairSheets(const ScanFacts &facts, const QList<PairSummary> &pairs,
+                                const QAbstractItemModel &grid)
+{
+    WorkbookSheet sheet;
+    sheet.name = QStringLiteral("Summary");
+    sheet.figures = {
+        {QStringLiteral("Server"), facts.server},
+        {QStringLiteral("Started"),
+         facts.started.isValid() ? facts.started.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                                 : QString()},
+        {QStringLiteral("Time taken"), ScanText::duration(facts.elapsedMs)},
+        {QStringLiteral("Still running"), facts.running ? QStringLiteral("yes") : QString()},
+    };
+    const auto number = [](const QString &title) {
+        return WorkbookColumn{title, ColumnType::Decimal, 0};
+    };
+    sheet.columns = {{QStringLiteral("Database")},
+                     {QStringLiteral("Module")},
+                     number(QStringLiteral("Accounts")),
+                     number(QStringLiteral("Accounts checked")),
+                     number(QStringLiteral("With unbalanced transactions")),
+                     number(QStringLiteral("Unbalanced transactions")),
+                     {QStringLiteral("Out-of-balance total"), ColumnType::Decimal, 2},
+                     {QStringLiteral("Time taken")},
+                     {QStringLiteral("State")},
+                     {QStringLiteral("What the server said")}};
+    sheet.rows = int(pairs.size());
+    sheet.text = [pairs](int row, int column) {
+        const PairSummary &pair = pairs.at(row);
+        switch (column) {
+        case 0:
+            return pair.database;
+        case 1:
+            return pair.module;
+        case 2:
+            return QString::number(pair.accounts);
+        case 3:
+            return QString::number(pair.checked);
+        case 4:
+            return QString::number(pair.unbalanced);
+        case 5:
+            return QString::number(pair.transactions);
+        case 6:
+            return pair.total;
+        case 7:
+            return ScanText::duration(pair.elapsedMs);
+        case 8:
+            return pair.stateText();
+        default:
+            return pair.message;
+        }
+    };
+    return {sheet, ModelSheet::of(QStringLiteral("All accounts"), grid)};
+}
+
 } // namespace ScanReport

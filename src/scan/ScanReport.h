@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scan/PairSummary.h"
 #include "workbook/WorkbookSheet.h"
 
 #include <QDateTime>
@@ -36,5 +37,12 @@ namespace ScanReport {
 // sheets read the models while the workbook is made.
 [[nodiscard]] QList<WorkbookSheet> sheets(const ScanFacts &facts, const ScanModel &model,
                                           const QAbstractItemModel &grid);
+
+// The check of several (database, module) pairs: "Summary" with where and when it
+// ran and one row per pair (its figures, time, state and the server's word), then
+// "All accounts" as grid shows it.
+[[nodiscard]] QList<WorkbookSheet> pairSheets(const ScanFacts &facts,
+                                              const QList<PairSummary> &pairs,
+                                              const QAbstractItemModel &grid);
 
 } // namespace ScanReport

@@ -137,8 +137,16 @@ void ScanWindow::createControls()
     grdResults->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     grdResults->setWordWrap(false);
     GridActions::attach(grdResults,
-                        [this] { return ResultStatus::csvFileName(m_module, m_database); })
-        ->setWorkbookSheets([this] { return ScanReport::sheets(facts(), *m_model, *m_sorted); });
+                        [this] {
+                            return pairsShown()
+                                       ? ResultStatus::csvFileName(QStringLiteral("all"), m_server)
+                                       : ResultStatus::csvFileName(m_module, m_database);
+                        })
+        ->setWorkbookSheets([this] {
+            return pairsShown()
+                       ? ScanReport::pairSheets(facts(), pairSummaries(), *m_pairSorted)
+                       : ScanReport::sheets(facts(), *m_model, *m_sorted);
+        });
     connect(ShowAllocationsAction::addTo(grdResults), &QAction::triggered, this,
             &ScanWindow::chooseAllocations);
 

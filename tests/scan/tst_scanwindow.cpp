@@ -659,6 +659,33 @@ void TestScanWindow::severalDatabasesAndBothModules()
     QVERIFY(enterOn(demo, "S0011"));
     QCOMPARE(chosen.size(), 1);
     QCOMPARE(chosen.first(), (QVariantList{"AP", "11"}));
+
+    // Its workbook: a summary line for every pair, then the rows as the grid has them.
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("server.xlsx"));
+    ModalWatcher watcher;
+    QString offered;
+    watcher.onNext<QFileDialog>([path, &offered](QFileDialog *dialog) {
+        offered = QFileInfo(dialog->selectedFiles().value(0)).fileName();
+        dialog->selectFile(path);
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    window->grdResults->findChild<QAction *>(QStringLiteral("actExportWorkbook"))->trigger();
+    QCOMPARE(offered, QStringLiteral("all-127.0.0.1,%1-unbalanced.xlsx").arg(m_server.port));
+    const ReadBook book = readWorkbook(path);
+    QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
+    QCOMPARE(book.sheets.size(), 2);
+    QCOMPARE(book.sheets[1].name, "All accounts");
+    QStringList pairStates;
+    for (const ReadCell &cell : book.sheets[0].cells) {
+        const QString text = cell.value.toString();
+        if (text == "done" || text.startsWith("skipped: "))
+            pairStates << text;
+    }
+    pairStates.sort();
+    QCOMPARE(pairStates, (QStringList{"done", "done", "done", "done",
+                                      "skipped: not an accounting database",
+                                      "skipped: not an accounting database"}));
 }
 
 QTEST_MAIN(TestScanWindow)
