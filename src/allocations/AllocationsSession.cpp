@@ -11,33 +11,23 @@ AllocationsSession::AllocationsSession(QString connectionString, QString key, QS
     , m_connectionString(std::move(connectionString))
     , m_key(std::move(key))
     , m_module(std::move(module))
-    , m_unconfirmed([this] { giveUp(); })
+    , m_run([this] { giveUp(); })
 {
-}
-
-AllocationsSession::~AllocationsSession()
-{
-    if (!running())
-        return;
-    m_cancellation->cancel();
-    if (!UnconfirmedStop::awaitEnd(*m_run))
-        m_run->abandon();
 }
 
 void AllocationsSession::start()
 {
     if (running())
         return;
-    m_cancellation = std::make_shared<Cancellation>();
     auto worker = std::make_shared<AllocationsWorker>(m_connectionString, m_key, m_module);
     auto result = std::make_shared<AllocationsFound>();
     // The work owns what it touches: a run given up ends with its worker.
-    m_run = BackgroundTask::start(
+    m_run.started(BackgroundTask::start(
         this,
-        [worker, cancellation = m_cancellation, result](const BackgroundTask::Post &) {
+        [worker, cancellation = m_run.prepare(), result](const BackgroundTask::Post &) {
             *result = worker->run(*cancellation);
         },
-        [this, result](std::exception_ptr error) { ended(error, *result); });
+        [this, result](std::exception_ptr error) { ended(error, *result); }));
     setState(State::Running);
 }
 
@@ -45,16 +35,13 @@ void AllocationsSession::stop()
 {
     if (m_state != State::Running)
         return;
-    m_cancellation->cancel();
-    m_unconfirmed.asked();
+    m_run.stop();
     setState(State::Stopping);
 }
 
 void AllocationsSession::ended(std::exception_ptr error, const AllocationsFound &found)
 {
-    m_unconfirmed.confirmed();
-    m_run.reset();
-    m_cancellation.reset();
+    m_run.ended();
     if (!error) {
         setState(State::Finished);
         emit this->found(found);
@@ -74,9 +61,8 @@ void AllocationsSession::ended(std::exception_ptr error, const AllocationsFound 
 
 void AllocationsSession::giveUp()
 {
-    m_run->abandon();
-    m_run.reset();
-    m_cancellation.reset();
+    m_run.abandon();
+    m_run.ended();
     setState(State::Stopped,
              QStringLiteral("The server did not confirm the stop in time, so its connection"
                             " was left behind."));

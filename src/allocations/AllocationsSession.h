@@ -2,26 +2,19 @@
 
 #include "allocations/AllocationsFound.h"
 
-#include "sessions/UnconfirmedStop.h"
+#include "sessions/SessionRun.h"
 
 #include <QObject>
 #include <QString>
 
-#include <memory>
-
-class AllocationsWorker;
-class Cancellation;
-
-namespace BackgroundTask {
-class Handle;
-}
+#include <exception>
 
 // Reads one account's allocations off the caller's thread. Owns the run under
 // way, whose worker owns its connection, and the run's cancellation; reports
 // through the caller's event loop. stop() cancels; a stop the server does not
 // confirm is given up (UnconfirmedStop): the run ends as stopped at once and the
 // worker ends unobserved, owning what it touches. The destructor stops a run the
-// same way.
+// same way (SessionRun).
 class AllocationsSession : public QObject
 {
     Q_OBJECT
@@ -33,7 +26,6 @@ public:
     // the main window's.
     AllocationsSession(QString connectionString, QString key, QString module,
                        QObject *parent = nullptr);
-    ~AllocationsSession() override;
 
     [[nodiscard]] State state() const { return m_state; }
     [[nodiscard]] bool running() const
@@ -60,7 +52,5 @@ private:
     QString m_module;
     State m_state = State::Idle;
     QString m_message;
-    std::shared_ptr<Cancellation> m_cancellation;     // of the run under way
-    std::shared_ptr<BackgroundTask::Handle> m_run;
-    UnconfirmedStop m_unconfirmed;
+    SessionRun m_run;   // goes first: a run under way is stopped before the rest
 };

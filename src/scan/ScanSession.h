@@ -2,7 +2,7 @@
 
 #include "frmMain/Account.h"
 #include "scan/ScanBlock.h"
-#include "scan/ScanRun.h"
+#include "sessions/SessionRun.h"
 #include "scan/ScanWorker.h"
 
 #include <QList>
@@ -15,7 +15,7 @@
 // worker (with its connection), the run under way, its cancellation and where a
 // resumed run goes on. The window hears of each checked block and of every change
 // of state through its event loop. Destroyed with a run under way, it stops the run
-// first (ScanRun).
+// first (SessionRun).
 class ScanSession : public QObject
 {
     Q_OBJECT
@@ -61,5 +61,5 @@ private:
     int m_next = 0;
     ScanWorker::Outcome m_outcome;
     bool m_stopGivenUp = false;
-    ScanRun m_run;   // goes first: a run under way is stopped before the rest
+    SessionRun m_run;   // goes first: a run under way is stopped before the rest
 };

@@ -5,7 +5,7 @@
 #include "scan/PairWorker.h"
 #include "scan/ScanBlock.h"
 #include "scan/ScanPair.h"
-#include "scan/ScanRun.h"
+#include "sessions/SessionRun.h"
 #include "scan/ScanSession.h"
 
 #include <QElapsedTimer>
@@ -22,7 +22,7 @@ class ScanModel;
 // its cancellation, a model of each pair's findings and where a resumed run goes
 // on: the first pair not done, from its first account not checked. A skipped
 // pair does not end the run; a failure does. Destroyed with a run under way, it
-// stops the run first (ScanRun).
+// stops the run first (SessionRun).
 class ServerScanSession : public QObject
 {
     Q_OBJECT
@@ -87,5 +87,5 @@ private:
     int m_pair = 0;
     PairWorker::Outcome m_outcome;
     bool m_stopGivenUp = false;
-    ScanRun m_run;   // goes first: a run under way is stopped before the rest
+    SessionRun m_run;   // goes first: a run under way is stopped before the rest
 };

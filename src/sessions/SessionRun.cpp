@@ -1,14 +1,14 @@
-#include "scan/ScanRun.h"
+#include "sessions/SessionRun.h"
 
 #include "data/Cancellation.h"
 #include "sessions/BackgroundTask.h"
 
-ScanRun::ScanRun(std::function<void()> giveUp)
+SessionRun::SessionRun(std::function<void()> giveUp)
     : m_unconfirmed(std::move(giveUp))
 {
 }
 
-ScanRun::~ScanRun()
+SessionRun::~SessionRun()
 {
     if (!m_work)
         return;
@@ -17,31 +17,31 @@ ScanRun::~ScanRun()
         m_work->abandon();
 }
 
-std::shared_ptr<Cancellation> ScanRun::prepare()
+std::shared_ptr<Cancellation> SessionRun::prepare()
 {
     m_cancellation = std::make_shared<Cancellation>();
     return m_cancellation;
 }
 
-void ScanRun::started(std::shared_ptr<BackgroundTask::Handle> work)
+void SessionRun::started(std::shared_ptr<BackgroundTask::Handle> work)
 {
     m_work = std::move(work);
 }
 
-void ScanRun::stop()
+void SessionRun::stop()
 {
     m_cancellation->cancel();
     m_unconfirmed.asked();
 }
 
-void ScanRun::ended()
+void SessionRun::ended()
 {
     m_unconfirmed.confirmed();
     m_work.reset();
     m_cancellation.reset();
 }
 
-void ScanRun::abandon()
+void SessionRun::abandon()
 {
     m_work->abandon();
 }

@@ -11,17 +11,17 @@ namespace BackgroundTask {
 class Handle;
 }
 
-// A scan session's run under way: its work, its cancellation and the wait for a
+// A session's run under way: its work, its cancellation and the wait for a
 // stop to be confirmed, which calls giveUp when it is not (UnconfirmedStop).
-class ScanRun
+class SessionRun
 {
 public:
-    explicit ScanRun(std::function<void()> giveUp);
+    explicit SessionRun(std::function<void()> giveUp);
     // Cancels a run under way and waits for it as long as a stop is; a run that
     // has not ended by then ends unobserved.
-    ~ScanRun();
-    ScanRun(const ScanRun &) = delete;
-    ScanRun &operator=(const ScanRun &) = delete;
+    ~SessionRun();
+    SessionRun(const SessionRun &) = delete;
+    SessionRun &operator=(const SessionRun &) = delete;
 
     // The cancellation of the run about to start, then its work once started.
     [[nodiscard]] std::shared_ptr<Cancellation> prepare();
