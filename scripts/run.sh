@@ -2,6 +2,9 @@
 # Builds the program and the TDS test server (nothing else), starts the server on
 # 127.0.0.1 with the demo database, runs the program against it and stops the
 # server when the program ends.
+#   scripts/run.sh --windows   the Windows build under Wine instead (built first with
+#                              scripts/windows-build.sh), against a server that
+#                              requires encryption
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh AllocationChecker tdsserver
@@ -9,7 +12,14 @@ scripts/build.sh AllocationChecker tdsserver
 scripts/install-deps.sh fonts-noto-cjk
 
 server=build/default/tests/tdsserver/tdsserver
-program=build/default/src/allocation-checker
+program=(build/default/src/allocation-checker)
+server_options=()
+if [ "${1:-}" = --windows ]; then
+    scripts/windows-build.sh deps qt xlsxwriter program dist
+    export WINEDLLOVERRIDES="mscoree,mshtml="   # no questions about .NET or HTML
+    program=(wine build/windows/dist/allocation-checker.exe)
+    server_options=(--encryption required)
+fi
 user=demo
 password=demo
 database=DemoAccounts
@@ -28,7 +38,8 @@ trap stop_server EXIT
 # Starts the server on port $1 (0: any free port) and sets $port to where it listens.
 start_server() {
     "$server" --port "$1" --login "$user:$password:$database" \
-        --database "$database:tests/tdsserver/demo/demo.sql" >"$log" 2>&1 &
+        --database "$database:tests/tdsserver/demo/demo.sql" "${server_options[@]}" \
+        >"$log" 2>&1 &
     server_pid=$!
     for _ in $(seq 200); do
         port=$(sed -n 's/^TDS test server listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$log")
@@ -61,8 +72,8 @@ echo "  Database:    $database (or double-click the Database box and pick it)"
 echo "Then pick an account (C0001 has discrepancies) and press GO."
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-    "$program"
+    "${program[@]}"
 else
     echo "No display found: running on a virtual X server (xvfb-run)."
-    xvfb-run -a "$program"
+    xvfb-run -a "${program[@]}"
 fi
