@@ -73,7 +73,6 @@ if [ ! -d "$WINEPREFIX" ]; then
     wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f \
         >/dev/null 2>&1
 fi
-wineserver -p   # one server for every test program, kept until the end
 echo "windows-test: Wine ready in $((SECONDS - start)) s"
 
 # One test at a time: the window tests share the desktop, and one would take the
