@@ -56,8 +56,7 @@ ensure_deb_src() {
 step_deps() {
     # The cross compilers (posix threads, for std::thread), zlib for Windows,
     # dpkg-source (apt-get source), the icon, zip and MSI tools, and Wine for the tests
-    # and the demo, with its own fonts (Tahoma among them; without them the windows
-    # draw in a serif face).
+    # and the demo, with its own fonts (Tahoma among them).
     scripts/install-deps.sh g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
         libz-mingw-w64-dev dpkg-dev icoutils zip wixl msitools wine wine64 fonts-wine
     ensure_deb_src
