@@ -3,6 +3,9 @@
 # 127.0.0.1 with the demo databases (two companies and a database that is not an
 # accounting one, for checking the whole server), runs the program against it and stops the
 # server when the program ends.
+#   scripts/run.sh --windows   the Windows build under Wine instead (built first with
+#                              scripts/windows-build.sh), against a server that
+#                              requires encryption
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh AllocationChecker tdsserver
@@ -10,7 +13,14 @@ scripts/build.sh AllocationChecker tdsserver
 scripts/install-deps.sh fonts-noto-cjk
 
 server=build/default/tests/tdsserver/tdsserver
-program=build/default/src/allocation-checker
+program=(build/default/src/allocation-checker)
+server_options=()
+if [ "${1:-}" = --windows ]; then
+    scripts/windows-build.sh deps qt xlsxwriter program dist
+    export WINEDLLOVERRIDES="mscoree,mshtml="   # no questions about .NET or HTML
+    program=(wine build/windows/dist/allocation-checker.exe)
+    server_options=(--encryption required)
+fi
 user=demo
 password=demo
 database=DemoAccounts
@@ -31,7 +41,8 @@ start_server() {
     "$server" --port "$1" --login "$user:$password:$database" \
         --database "$database:tests/tdsserver/demo/demo.sql" \
         --database "DemoTrading:tests/tdsserver/demo/trading.sql" \
-        --database "Payroll:tests/tdsserver/demo/payroll.sql" >"$log" 2>&1 &
+        --database "Payroll:tests/tdsserver/demo/payroll.sql" "${server_options[@]}" \
+        >"$log" 2>&1 &
     server_pid=$!
     for _ in $(seq 200); do
         port=$(sed -n 's/^TDS test server listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$log")
@@ -66,8 +77,8 @@ echo "\"All accounts...\" checks every account; tick DemoTrading and Payroll the
 echo "and AP, to check the whole server (Payroll is not an accounting database)."
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-    "$program"
+    "${program[@]}"
 else
     echo "No display found: running on a virtual X server (xvfb-run)."
-    xvfb-run -a "$program"
+    xvfb-run -a "${program[@]}"
 fi

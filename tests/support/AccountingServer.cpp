@@ -1,5 +1,7 @@
 #include "support/AccountingServer.h"
 
+#include "support/DialogDriver.h"
+
 namespace TestSupport {
 
 const QString AccountingServer::user = QStringLiteral("checker");
@@ -16,6 +18,16 @@ INSERT INTO Vendor(dclink, account, name) VALUES
     (7, 'V200', 'Zed Supplies'), (5, 'V100', 'Acme Paper');
 )"));
     port = server.start();
+}
+
+PageValues accountingLogin(const AccountingServer &server)
+{
+    PageValues values;
+    values.port = server.port;
+    values.user = AccountingServer::user;
+    values.password = AccountingServer::password;
+    values.database = AccountingServer::database;
+    return values;
 }
 
 } // namespace TestSupport

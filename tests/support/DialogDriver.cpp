@@ -1,7 +1,6 @@
 #include "support/DialogDriver.h"
 
 #include "DBConnect/TformDBConnect.h"
-#include "support/AccountingServer.h"
 #include "support/ModalWatcher.h"
 
 #include <QAbstractEventDispatcher>
@@ -13,16 +12,6 @@
 #include <QSpinBox>
 
 namespace TestSupport {
-
-PageValues accountingLogin(const AccountingServer &server)
-{
-    PageValues values;
-    values.port = server.port;
-    values.user = AccountingServer::user;
-    values.password = AccountingServer::password;
-    values.database = AccountingServer::database;
-    return values;
-}
 
 void fillMssqlPage(TformDBConnect &dialog, const PageValues &values)
 {
