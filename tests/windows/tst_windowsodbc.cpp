@@ -17,6 +17,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QtTest>
 
@@ -224,7 +225,10 @@ void TestWindowsOdbc::escStopsAHeldStatement()
     poll.start(10);
     QTest::mouseClick(window.BitBtn1, Qt::LeftButton);
 
-    QCOMPARE(meanwhile, QStringLiteral("Running \u2014 Esc stops"));
+    QVERIFY2(QRegularExpression(QStringLiteral("^Running \\d+:\\d\\d \u2014 Esc stops$"))
+                 .match(meanwhile)
+                 .hasMatch(),
+             qPrintable(meanwhile));
     QTRY_COMPARE(window.lblStatus->toolTip(), QStringLiteral("The statement was cancelled."));
     QCOMPARE(window.wwDBGrid1->model()->rowCount(), 0);
     QVERIFY(window.con.connected());
