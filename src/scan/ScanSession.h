@@ -39,7 +39,6 @@ public:
     // its stop was given up for want of the server's confirmation.
     [[nodiscard]] const ScanWorker::Outcome &outcome() const { return m_outcome; }
     [[nodiscard]] bool stopGivenUp() const { return m_stopGivenUp; }
-    [[nodiscard]] const QList<Account> &accounts() const { return m_accounts; }
 
 signals:
     void blockChecked(const ScanBlock &block);
