@@ -255,15 +255,17 @@ upgrade_code=B6AE3785-F537-420A-860B-26D9EDCEBB91   # as in the .wxs file: never
 # Reads the MSI back: its properties, and the files it installs against the folder.
 check_msi() {
     local msi=$1 version=$2 work=$3 props
-    msiinfo suminfo "$msi" | grep -q '^Template: x64;1033$' ||
+    # Each table is read whole before it is searched: under pipefail, a grep -q that
+    # stops at its match would fail the pipe when msiinfo is still writing.
+    grep -q '^Template: x64;1033$' <<<"$(msiinfo suminfo "$msi")" ||
         { echo "windows-build: the MSI is not for x64" >&2; return 1; }
     props=$(msiinfo export "$msi" Property | tr -d '\r')
     printf '%s\n' "ProductVersion	$version" "UpgradeCode	{$upgrade_code}" "ALLUSERS	1" |
         grep -qvxF -f <(echo "$props") &&
         { echo "windows-build: the MSI's properties are wrong:" >&2; echo "$props" >&2; return 1; }
-    msiinfo export "$msi" Upgrade | grep -q "{$upgrade_code}" ||
+    grep -q "{$upgrade_code}" <<<"$(msiinfo export "$msi" Upgrade)" ||
         { echo "windows-build: the MSI replaces no older version" >&2; return 1; }
-    msiinfo export "$msi" Shortcut | grep -q 'Allocation Checker' ||
+    grep -q 'Allocation Checker' <<<"$(msiinfo export "$msi" Shortcut)" ||
         { echo "windows-build: the MSI has no Start-menu shortcut" >&2; return 1; }
     mkdir -p "$work/extracted"
     (cd "$work/extracted" && msiextract "$msi" >/dev/null)
