@@ -250,8 +250,7 @@ void ScanWindow::startPairs(const QList<ScanPair> &pairs)
     if (own >= 0)
         m_pairSession->setAccounts(int(own), m_model->accounts());
     m_pairRows = new PairRowsModel(*m_pairSession, this);
-    m_pairSorted = new ScanSortModel(
-        m_pairRows, [rows = m_pairRows](int column) { return rows->columnType(column); }, this);
+    m_pairSorted = new ScanSortModel(m_pairRows, this);
     grdResults->setModel(m_pairSorted);
     grdResults->sortByColumn(0, Qt::AscendingOrder);
     connect(m_pairSession, &ServerScanSession::stateChanged, this, &ScanWindow::stateChanged);
