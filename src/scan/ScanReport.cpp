@@ -137,7 +137,7 @@ QList<WorkbookSheet> pairSheets(const ScanFacts &facts, const QList<PairSummary>
         {QStringLiteral("Still running"), facts.running ? QStringLiteral("yes") : QString()},
     };
     const auto number = [](const QString &title) {
-        return WorkbookColumn{title, ColumnType::Decimal, 0};
+        return QueryColumn{title, ColumnType::Decimal, 0};
     };
     sheet.columns = {{QStringLiteral("Database")},
                      {QStringLiteral("Module")},

@@ -8,10 +8,8 @@ WorkbookSheet of(const QString &name, const QAbstractItemModel &model)
 {
     WorkbookSheet sheet;
     sheet.name = name;
-    for (int column = 0; column < model.columnCount(); ++column) {
-        const QueryColumn described = TableModel::columnOf(model, column);
-        sheet.columns.append({described.name, described.type, described.scale});
-    }
+    for (int column = 0; column < model.columnCount(); ++column)
+        sheet.columns.append(TableModel::columnOf(model, column));
     sheet.rows = model.rowCount();
     sheet.text = [&model](int row, int column) {
         return TableModel::textOf(model, row, column);

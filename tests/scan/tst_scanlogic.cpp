@@ -374,8 +374,8 @@ void TestScanLogic::reportSummary()
                                    "Out-of-balance total=565.20 (2 decimals)",
                                    "Stopped=no, every account was checked"}));
     QStringList titles;
-    for (const WorkbookColumn &column : sheet.columns)
-        titles << column.title;
+    for (const QueryColumn &column : sheet.columns)
+        titles << column.name;
     QCOMPARE(titles, (QStringList{"Account", "Name", "Transactions", "Out-of-balance total"}));
     QCOMPARE(sheet.columns.at(2).type, ColumnType::Decimal);
     QCOMPARE(sheet.columns.at(3).scale, 2);
@@ -421,7 +421,7 @@ void TestScanLogic::reportDetailAsTheGridShows()
     QCOMPARE(detail.name, "All AP accounts");
     QCOMPARE(detail.rows, 2);
     QCOMPARE(detail.columns.size(), 9);
-    QCOMPARE(detail.columns.at(0).title, "account");
+    QCOMPARE(detail.columns.at(0).name, "account");
     QCOMPARE(detail.columns.at(0).type, ColumnType::Text);
     QCOMPARE(detail.columns.at(2).type, ColumnType::Decimal);
     QCOMPARE(detail.columns.at(2).scale, 2);
