@@ -3,6 +3,7 @@
 #include "data/ConnectionString.h"
 #include "data/DecimalTotal.h"
 #include "data/Query.h"
+#include "data/ValueText.h"
 
 #include <algorithm>
 
@@ -43,16 +44,6 @@ Text outcome(const Finding &shown)
     return {QStringLiteral("%1 off by %2").arg(shown.transactions).arg(shown.totalDifference),
             count + QStringLiteral(" out of balance by ") + shown.totalDifference
                 + QStringLiteral(" in all, ") + seconds(shown.milliseconds)};
-}
-
-// "98753.09" as "98,753.09".
-QString grouped(const QString &plain)
-{
-    const qsizetype point = plain.indexOf(u'.');
-    QString whole = plain.left(point < 0 ? plain.size() : point);
-    for (qsizetype at = whole.size() - 3; at > 0; at -= 3)
-        whole.insert(at, u',');
-    return whole + (point < 0 ? QString() : plain.mid(point));
 }
 
 } // namespace
@@ -127,7 +118,7 @@ QString absoluteSum(const QStringList &values)
         if (!total.addMagnitude(text))
             return {};
     }
-    return grouped(total.text());
+    return ValueText::grouped(total.text());
 }
 
 } // namespace ResultStatus
