@@ -92,18 +92,6 @@ Finding found(const Account &account, const Query &q, qint64 milliseconds)
     return {account, false, q.rowCount(), absoluteSum(differences), milliseconds};
 }
 
-QString csvFileName(const QString &module, const QString &what)
-{
-    QString part = what;
-    for (QChar &c : part) {
-        if (c.category() == QChar::Other_Control || QStringView(u"/\\:*?\"<>|").contains(c))
-            c = u'_';
-    }
-    if (part.startsWith(u'.'))
-        part[0] = u'_';
-    return QStringLiteral("%1-%2-unbalanced.csv").arg(module, part);
-}
-
 QString absoluteSum(const QStringList &values)
 {
     int scale = 0;
