@@ -10,10 +10,26 @@ class QLabel;
 class QLineEdit;
 class QSpinBox;
 
+// The controls of the "MSSQL" page, from the top; the dialog names them too.
+struct MssqlControls
+{
+    QLabel *lbl1 = nullptr;
+    QComboBox *cbbServername = nullptr;
+    QCheckBox *cbdefaultport = nullptr;
+    QSpinBox *seCustomPort = nullptr;
+    QCheckBox *cbAuthentication = nullptr;
+    QLabel *lblUSername = nullptr;
+    QLineEdit *edtUSername = nullptr;
+    QLabel *lblPassword = nullptr;
+    QLineEdit *edtPassword = nullptr;
+    QLabel *lblDBName = nullptr;
+    QComboBox *cbbDbNames = nullptr;
+};
+
 // The "MSSQL" page of the connection dialog: one column of top-aligned controls,
 // 215 wide, where a hidden control takes no room and a shown one sits directly
 // below the one before it.
-class MssqlPage : public QWidget
+class MssqlPage : public QWidget, public MssqlControls
 {
     Q_OBJECT
 public:
@@ -22,18 +38,6 @@ public:
     // Tab runs from the database box at the bottom up to the server box at the top;
     // once the page is in its window.
     void arrangeTabOrder();
-
-    QLabel *lbl1;
-    QComboBox *cbbServername;
-    QCheckBox *cbdefaultport;
-    QSpinBox *seCustomPort;
-    QCheckBox *cbAuthentication;
-    QLabel *lblUSername;
-    QLineEdit *edtUSername;
-    QLabel *lblPassword;
-    QLineEdit *edtPassword;
-    QLabel *lblDBName;
-    QComboBox *cbbDbNames;
 
     // What the page holds, and the page holding inputs.
     [[nodiscard]] MssqlPageInputs inputs() const;

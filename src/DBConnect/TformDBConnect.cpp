@@ -87,17 +87,7 @@ void TformDBConnect::createControls()
     pgc1->addTab(tsODBC, QStringLiteral("Other"));
     pgc1->setCurrentIndex(0);
     tsMSSQL->arrangeTabOrder();
-    lbl1 = tsMSSQL->lbl1;
-    cbbServername = tsMSSQL->cbbServername;
-    cbdefaultport = tsMSSQL->cbdefaultport;
-    seCustomPort = tsMSSQL->seCustomPort;
-    cbAuthentication = tsMSSQL->cbAuthentication;
-    lblUSername = tsMSSQL->lblUSername;
-    edtUSername = tsMSSQL->edtUSername;
-    lblPassword = tsMSSQL->lblPassword;
-    edtPassword = tsMSSQL->edtPassword;
-    lblDBName = tsMSSQL->lblDBName;
-    cbbDbNames = tsMSSQL->cbbDbNames;
+    static_cast<MssqlControls &>(*this) = *tsMSSQL;
 
     mmoConstring = named(new QPlainTextEdit(tsODBC), "mmoConstring");
     auto *odbcLayout = new QVBoxLayout(tsODBC);

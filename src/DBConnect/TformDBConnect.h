@@ -12,13 +12,8 @@
 class DBConnectSession;
 class DiscoverySession;
 class IdleEvents;
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QSpinBox;
 class QTabWidget;
 class QWidget;
 
@@ -26,7 +21,7 @@ class QWidget;
 // it once; the connection string then goes to PARAMS and SelectedConnectionString.
 // Frees itself however it is closed. Its sessions talk to the network (the proof,
 // the database list, discovery) while it keeps answering; it draws what they find.
-class TformDBConnect : public QDialog
+class TformDBConnect : public QDialog, public MssqlControls
 {
     Q_OBJECT
 public:
@@ -48,19 +43,8 @@ public:
     QPushButton *btnOK;
     QPushButton *btnCancel;
     QTabWidget *pgc1;
-    MssqlPage *tsMSSQL;         // holds the controls below, down to cbbDbNames
+    MssqlPage *tsMSSQL;         // holds the controls of MssqlControls
     QWidget *tsODBC;
-    QLabel *lbl1;
-    QComboBox *cbbServername;
-    QCheckBox *cbdefaultport;
-    QSpinBox *seCustomPort;
-    QCheckBox *cbAuthentication;
-    QLabel *lblUSername;
-    QLineEdit *edtUSername;
-    QLabel *lblPassword;
-    QLineEdit *edtPassword;
-    QLabel *lblDBName;
-    QComboBox *cbbDbNames;
     QPlainTextEdit *mmoConstring;
     IdleEvents *envts1;
 
