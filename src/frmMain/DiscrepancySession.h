@@ -39,6 +39,7 @@ public:
     // The connection string chosen at start-up; the first statement connects.
     void setConnectionString(const QString &text);
 
+    // The next three start a run; each throws DatabaseError while one is under way.
     // Reloads the account list of the module box's item index; the list is empty
     // until the rows arrive.
     void loadAccounts(int moduleIndex);
@@ -52,7 +53,6 @@ public:
     // loading module's account list first when the list holds the other one (or
     // none). Returns why nothing was started, empty when something was.
     [[nodiscard]] QString goToAccount(const QString &module, const QString &key);
-    // The three throw DatabaseError while a statement runs.
 
     [[nodiscard]] const QString &listModule() const { return m_listModule; }
     [[nodiscard]] std::optional<Account> selectedAccount() const;
