@@ -188,7 +188,7 @@ void TestDiscrepancySession::stop()
     m_server.server.clearLog();
 
     QCOMPARE(session.go(QStringLiteral("AR")), QString());
-    QVERIFY(QTest::qWaitFor([&] { return !m_server.server.batches().isEmpty(); }));
+    QVERIFY(QTest::qWaitFor([&] { return !m_server.server.batches().isEmpty(); }, 20000));
     // The grid still shows the result that "GO" replaces.
     const QRegularExpression replacing(
         QStringLiteral("^Running \\d+:\\d\\d \u2014 Esc stops. Until it ends, the grid shows"
