@@ -1,10 +1,12 @@
 #include "frmMain/DiscrepancySession.h"
 
+#include "data/ConnectionString.h"
 #include "data/DatabaseError.h"
 #include "data/Query.h"
 #include "data/StatementRun.h"
 #include "frmMain/AccountList.h"
 #include "frmMain/DiscrepancyQuery.h"
+#include "frmMain/ExportFileName.h"
 #include "frmMain/RunStatus.h"
 
 #include <atomic>
@@ -277,9 +279,12 @@ std::optional<qint64> DiscrepancySession::transactionOfRow(int row) const
 
 QString DiscrepancySession::exportFileName() const
 {
-    return m_finding ? ResultStatus::csvFileName(m_finding->account.module,
-                                                 m_finding->account.code)
-                     : QStringLiteral("unbalanced.csv");
+    if (!m_finding)
+        return QStringLiteral("unbalanced.csv");
+    const QString database =
+        ConnectionString::paramValue(con.params(), ConnectionKeys::database);
+    return ExportFileName::of({database, m_finding->account.module, m_finding->account.code},
+                              QStringLiteral("unbalanced"), QStringLiteral("csv"));
 }
 
 QString DiscrepancySession::exportSheetName() const

@@ -67,8 +67,8 @@ public:
     [[nodiscard]] ResultStatus::Text status() const;
     // The transaction of a row of q: its iFromRecID, none when it has none.
     [[nodiscard]] std::optional<qint64> transactionOfRow(int row) const;
-    // What an export of the grid is offered as: "AR-C0001-unbalanced.csv", and
-    // the workbook's sheet, "AR C0001".
+    // What an export of the grid is offered as:
+    // "DemoAccounts-AR-C0001-unbalanced.csv", and the workbook's sheet, "AR C0001".
     [[nodiscard]] QString exportFileName() const;
     [[nodiscard]] QString exportSheetName() const;
     // What the last run has to tell that is no failure (goToAccount's account is

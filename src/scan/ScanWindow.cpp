@@ -2,7 +2,7 @@
 
 #include "allocations/ShowAllocationsAction.h"
 #include "data/ConnectionString.h"
-#include "frmMain/ResultStatus.h"
+#include "frmMain/ExportFileName.h"
 #include "scan/PairChooser.h"
 #include "scan/PairRowsModel.h"
 #include "scan/PairSummaryTable.h"
@@ -138,9 +138,10 @@ void ScanWindow::createControls()
     grdResults->setWordWrap(false);
     GridActions::attach(grdResults,
                         [this] {
-                            return pairsShown()
-                                       ? ResultStatus::csvFileName(QStringLiteral("all"), m_server)
-                                       : ResultStatus::csvFileName(m_module, m_database);
+                            return ExportFileName::of(
+                                pairsShown() ? QStringList{m_server}
+                                             : QStringList{m_database, m_module},
+                                QStringLiteral("unbalanced"), QStringLiteral("csv"));
                         })
         ->setWorkbookSheets([this] {
             return pairsShown()
