@@ -9,6 +9,7 @@
 #include "data/Query.h"
 #include "frmMain/AccountList.h"
 #include "frmMain/DiscrepancyQuery.h"
+#include "frmMain/DiscrepancySession.h"
 #include "frmMain/TformMain.h"
 #include "scan/ScanWindow.h"
 #include "support/AllocationServer.h"
@@ -183,13 +184,13 @@ void TestAllocationsWindow::opensFromTheMainGrid()
     ModalWatcher watcher;
     TformMain main;
     showConnected(main, watcher, m_server.login(demo));
-    QTest::mouseClick(main.BitBtn1, Qt::LeftButton);
+    pressGo(main);
     QCOMPARE(main.wwDBGrid1->model()->rowCount(), 6);
-    const int fromColumn = main.q->columnIndex(QStringLiteral("iFromRecID"));
+    const int fromColumn = main.session->q->columnIndex(QStringLiteral("iFromRecID"));
     int empty = -1;
     int keyed = -1;
-    for (int row = 0; row < main.q->rowCount(); ++row)
-        (main.q->value(row, fromColumn).isNull() ? empty : keyed) = row;
+    for (int row = 0; row < main.session->q->rowCount(); ++row)
+        (main.session->q->value(row, fromColumn).isNull() ? empty : keyed) = row;
     QVERIFY(empty >= 0 && keyed >= 0);
 
     QTableView *grid = main.wwDBGrid1;
@@ -202,7 +203,7 @@ void TestAllocationsWindow::opensFromTheMainGrid()
     AllocationsWindow *window = allocationWindows().first();
     QCOMPARE(window->windowTitle(), "Allocations – AR C0001 Müller & Söhne – DemoAccounts");
     QVERIFY(ends(*window));
-    const QString key = main.q->value(keyed, fromColumn).toString();
+    const QString key = main.session->q->value(keyed, fromColumn).toString();
     QCOMPARE(cells(*window->grdTransactions, window->grdTransactions->currentIndex().row(),
                    {"TransactionID"}),
              QStringList{key});

@@ -13,6 +13,7 @@
 #include "frmMain/AccountList.h"
 #include "frmMain/CloseUpComboBox.h"
 #include "frmMain/DiscrepancyQuery.h"
+#include "frmMain/DiscrepancySession.h"
 #include "frmMain/StatusLabel.h"
 #include "frmMain/TformMain.h"
 #include "scan/PairChooser.h"
@@ -404,9 +405,10 @@ void TestScanWindow::enterOnARowRunsGoInTheMainWindow()
     scan->grdResults->setFocus();
     scan->grdResults->setCurrentIndex(rows->index(row, 3));
     QTest::keyClick(scan->grdResults, Qt::Key_Return);
+    QVERIFY(waitIdle(main));
 
     QCOMPARE(main.cbModule->currentText(), "AR");
-    QCOMPARE(main.qLookup->fieldAsText("account"), "C0021");
+    QCOMPARE(main.session->qLookup->fieldAsText("account"), "C0021");
     QCOMPARE(m_server.server.batches(),
              (QStringList{AccountList::sqlLines(0).join("\r\n"),
                           DiscrepancyOracle::batch("21", "'AR'")}));
@@ -433,6 +435,7 @@ void TestScanWindow::keyboardAlone()
     };
     main.BitBtn1->setFocus();
     press(&main);
+    QVERIFY(waitIdle(main));
     QCOMPARE(main.wwDBGrid1->model()->rowCount(), 6);   // C0001's transactions
     main.wwDBGrid1->setFocus();
     QTest::keyClick(main.wwDBGrid1, Qt::Key_Tab);
