@@ -34,7 +34,7 @@ QVariant ResultTableModel::data(const QModelIndex &index, int role) const
         return Query::displayText(m_table.rows.at(index.row()).value(index.column()),
                                   column.type);
     case Qt::TextAlignmentRole:
-        return QueryModel::alignment(column.type);
+        return TableModel::alignment(column);
     default:
         return {};
     }

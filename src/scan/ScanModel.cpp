@@ -114,7 +114,7 @@ QVariant ScanModel::data(const QModelIndex &index, int role) const
             return m_accounts.at(row.account).name;
         return Query::displayText(row.values.value(column), m_columns.at(column).type);
     case Qt::TextAlignmentRole:
-        return column < 0 ? QVariant() : QueryModel::alignment(m_columns.at(column).type);
+        return column < 0 ? QVariant() : TableModel::alignment(m_columns.at(column));
     case SortRole:
         if (index.column() == 0)
             return row.account;
