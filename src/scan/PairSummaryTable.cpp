@@ -1,6 +1,7 @@
 #include "scan/PairSummaryTable.h"
 
 #include "scan/ScanText.h"
+#include "widgets/GridKeys.h"
 
 #include <QHeaderView>
 
@@ -24,6 +25,7 @@ PairSummaryTable::PairSummaryTable(QWidget *parent)
     horizontalHeader()->setStretchLastSection(true);
     setEditTriggers(NoEditTriggers);
     setWordWrap(false);
+    GridKeys::attach(this);   // Tab leaves it, as it leaves the other grids
 }
 
 void PairSummaryTable::showPairs(const QList<PairSummary> &pairs)

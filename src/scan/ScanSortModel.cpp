@@ -1,26 +1,21 @@
 #include "scan/ScanSortModel.h"
 
-#include "scan/ScanModel.h"
+#include "data/TableModel.h"
 #include "scan/ValueOrder.h"
 
-ScanSortModel::ScanSortModel(ScanModel *source, QObject *parent)
-    : ScanSortModel(source, [source](int column) { return source->columnType(column); },
-                    parent)
-{
-}
-
-ScanSortModel::ScanSortModel(QAbstractItemModel *source,
-                             std::function<ColumnType(int)> columnType, QObject *parent)
+ScanSortModel::ScanSortModel(QAbstractItemModel *source, QObject *parent)
     : QSortFilterProxyModel(parent)
-    , m_columnType(std::move(columnType))
 {
     setSourceModel(source);
-    setSortRole(ScanModel::SortRole);
+    setSortRole(TableModel::SortRole);
 }
 
 bool ScanSortModel::lessThan(const QModelIndex &left, const QModelIndex &right) const
 {
-    return ValueOrder::compare(left.data(ScanModel::SortRole), right.data(ScanModel::SortRole),
-                               m_columnType(left.column()))
+    const QVariant kind =
+        sourceModel()->headerData(left.column(), Qt::Horizontal, TableModel::SortKindRole);
+    return ValueOrder::compare(left.data(TableModel::SortRole),
+                               right.data(TableModel::SortRole),
+                               kind.isValid() ? kind.value<ColumnType>() : ColumnType::Text)
            < 0;
 }

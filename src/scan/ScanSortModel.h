@@ -1,28 +1,17 @@
 #pragma once
 
-#include "data/Query.h"
-
 #include <QSortFilterProxyModel>
 
-#include <functional>
-
-class ScanModel;
-
-// The scan's rows sorted by any column: numbers by value, decimals exactly, the
-// account column in the order of the account list, NULL first.
+// A grid's rows sorted by any column, as its model's table protocol (TableModel)
+// says: each cell's sort key compared by its column's sort kind, numbers by
+// value, decimals exactly, NULL first; for the scan, the account column in the
+// order of the account list.
 class ScanSortModel : public QSortFilterProxyModel
 {
     Q_OBJECT
 public:
-    explicit ScanSortModel(ScanModel *source, QObject *parent = nullptr);
-    // A source that gives its sort values as ScanModel does, with the types of its
-    // columns.
-    ScanSortModel(QAbstractItemModel *source, std::function<ColumnType(int)> columnType,
-                  QObject *parent = nullptr);
+    explicit ScanSortModel(QAbstractItemModel *source, QObject *parent = nullptr);
 
 protected:
     bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
-
-private:
-    std::function<ColumnType(int)> m_columnType;
 };
