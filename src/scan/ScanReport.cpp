@@ -153,7 +153,7 @@ WorkbookSheet pairSummary(const ScanFacts &facts, const QList<PairSummary> &pair
         {QStringLiteral("Stopped"), pairsStoppedText(facts, pairs)},
     };
     const auto number = [](const QString &title) {
-        return WorkbookColumn{title, ColumnType::Decimal, 0};
+        return QueryColumn{title, ColumnType::Decimal, 0};
     };
     sheet.columns = {{QStringLiteral("Database")},
                      {QStringLiteral("Module")},

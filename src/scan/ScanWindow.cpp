@@ -1,11 +1,11 @@
 #include "scan/ScanWindow.h"
 
 #include "allocations/ShowAllocationsAction.h"
+#include "data/TableSortModel.h"
 #include "scan/PairChooser.h"
 #include "scan/PairSummaryTable.h"
 #include "scan/ScanModel.h"
 #include "scan/ScanSession.h"
-#include "scan/ScanSortModel.h"
 #include "scan/ScanText.h"
 #include "widgets/EnterPressesButton.h"
 #include "widgets/GridActions.h"
@@ -31,7 +31,7 @@ ScanWindow::ScanWindow(const QString &connectionString, const QString &module,
     : QWidget(parent, Qt::Window)
     , m_module(module)
     , m_session(new ScanSession(connectionString, module, accounts, this))
-    , m_sorted(new ScanSortModel(m_session->model(), this))
+    , m_sorted(new TableSortModel(m_session->model(), this))
 {
     setObjectName(QStringLiteral("formScan"));
     setAttribute(Qt::WA_DeleteOnClose);

@@ -18,7 +18,7 @@ class QProgressBar;
 class QPushButton;
 class QTableView;
 class ScanSession;
-class ScanSortModel;
+class TableSortModel;
 
 // Checks every account of a module at once, in a session of its own (ScanSession),
 // so the window answers at all times: the discrepancy query for each account of
@@ -84,6 +84,6 @@ private:
 
     QString m_module;
     ScanSession *m_session;
-    ScanSortModel *m_sorted;
+    TableSortModel *m_sorted;
     bool m_stopHadFocus = false;   // Stop had the focus when it was pressed
 };

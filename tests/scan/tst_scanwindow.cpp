@@ -9,6 +9,7 @@
 #include "data/DecimalTotal.h"
 #include "data/Query.h"
 #include "data/QueryModel.h"
+#include "data/TableModel.h"
 #include "frmMain/AccountList.h"
 #include "frmMain/CloseUpComboBox.h"
 #include "frmMain/DiscrepancyQuery.h"
@@ -605,7 +606,7 @@ void TestScanWindow::workbookHoldsTheSummaryAndEveryCell()
     int numbers = 0;
     for (int column = 0; column < grid.columnCount(); ++column) {
         const QString letter(QChar(u'A' + column));
-        const auto type = grid.headerData(column, Qt::Horizontal, QueryModel::ColumnRole)
+        const auto type = grid.headerData(column, Qt::Horizontal, TableModel::ColumnRole)
                               .value<QueryColumn>();
         QCOMPARE(detail.cells.value(letter + u'1').value.toString(),
                  grid.headerData(column, Qt::Horizontal).toString());

@@ -1,16 +1,16 @@
-#include "scan/ScanSortModel.h"
+#include "data/TableSortModel.h"
 
 #include "data/TableModel.h"
-#include "scan/ValueOrder.h"
+#include "data/ValueOrder.h"
 
-ScanSortModel::ScanSortModel(QAbstractItemModel *source, QObject *parent)
+TableSortModel::TableSortModel(QAbstractItemModel *source, QObject *parent)
     : QSortFilterProxyModel(parent)
 {
     setSourceModel(source);
     setSortRole(TableModel::SortRole);
 }
 
-bool ScanSortModel::lessThan(const QModelIndex &left, const QModelIndex &right) const
+bool TableSortModel::lessThan(const QModelIndex &left, const QModelIndex &right) const
 {
     const QVariant kind =
         sourceModel()->headerData(left.column(), Qt::Horizontal, TableModel::SortKindRole);
