@@ -33,12 +33,11 @@ void PairSummaryTable::showPairs(const QList<PairSummary> &pairs)
     setRowCount(int(pairs.size()));
     for (int row = 0; row < pairs.size(); ++row)
         showPair(row, pairs[row]);
-    resizeColumnsToContents();
 }
 
 void PairSummaryTable::showPair(int row, const PairSummary &pair)
 {
-    const bool counted = pair.state != PairSummary::State::Skipped
+    const bool counted = pair.listed && pair.state != PairSummary::State::Skipped
                          && pair.state != PairSummary::State::Waiting;
     const QString cells[Columns] = {
         pair.database,
@@ -58,4 +57,5 @@ void PairSummaryTable::showPair(int row, const PairSummary &pair)
         cell->setToolTip(pair.message);
         setItem(row, column, cell);
     }
+    resizeColumnsToContents();
 }

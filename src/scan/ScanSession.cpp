@@ -239,9 +239,9 @@ QString ScanSession::statusText() const
     switch (state()) {
     case State::Idle:
         return {};
-    case State::Running:
-        return m_states[pair].listed
-                   ? ScanText::checking(m_model->accounts(pair), m_model->checked(pair))
+    case State::Running:   // the pair under way shows beside the progress
+        return m_pairs.size() == 1 && m_states[0].listed
+                   ? ScanText::checking(m_model->accounts(0), m_model->checked(0))
                    : QStringLiteral("Checking…");
     case State::Stopping:
         return QStringLiteral("Stopping…");

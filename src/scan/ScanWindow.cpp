@@ -183,10 +183,8 @@ void ScanWindow::stateChanged(Session::State state)
         showPairs();
     }
     lblStatus->setText(m_session->statusText());
-    if (!running()) {
-        grdPairs->resizeColumnsToContents();
+    if (!running())
         grdResults->resizeColumnsToContents();
-    }
     showFigures();
     showButtons();
 }

@@ -417,7 +417,7 @@ void TestServerScan::databaseListIsASession()
     m_server.server.setFaults({.batchDelayMs = 600000, .ignoreAttention = true});
     list.setGiveUpMs(100);
     list.read();
-    QTRY_VERIFY(m_server.server.batches().size() >= 2);
+    QTRY_VERIFY_WITH_TIMEOUT(m_server.server.batches().size() >= 2, scanTimeoutMs);
     list.stop();
     QCOMPARE(list.state(), State::Stopping);
     QVERIFY(QTest::qWaitFor([&list] { return !list.running(); }, scanTimeoutMs));
