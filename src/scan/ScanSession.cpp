@@ -2,7 +2,7 @@
 
 #include "data/Cancellation.h"
 #include "data/ConnectionString.h"
-#include "frmMain/ResultStatus.h"
+#include "frmMain/ExportFileName.h"
 #include "scan/ScanModel.h"
 #include "scan/ScanText.h"
 
@@ -270,6 +270,8 @@ ScanFacts ScanSession::facts() const
 
 QString ScanSession::exportName() const
 {
-    return m_pairs.size() == 1 ? ResultStatus::csvFileName(m_pairs[0].module, m_pairs[0].database)
-                               : ResultStatus::csvFileName(QStringLiteral("all"), m_server);
+    return ExportFileName::of(m_pairs.size() == 1
+                                  ? QStringList{m_pairs[0].database, m_pairs[0].module}
+                                  : QStringList{m_server},
+                              QStringLiteral("unbalanced"), QStringLiteral("csv"));
 }

@@ -23,6 +23,8 @@ private slots:
     void decimal();
     void amount_data();
     void amount();
+    void grouped_data();
+    void grouped();
     void displayText_data();
     void displayText();
     void decimalTotal_data();
@@ -184,6 +186,26 @@ void TestDataText::amount()
     QFETCH(double, value);
     QFETCH(QString, text);
     QCOMPARE(ValueText::amount(value), text);
+}
+
+void TestDataText::grouped_data()
+{
+    QTest::addColumn<QString>("plain");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("below a thousand") << "999.99" << "999.99";
+    QTest::newRow("thousands") << "98753.09" << "98,753.09";
+    QTest::newRow("millions, whole") << "1234567" << "1,234,567";
+    QTest::newRow("decimals not grouped") << "1000.0045678" << "1,000.0045678";
+    QTest::newRow("negative, three digits") << "-123.45" << "-123.45";
+    QTest::newRow("negative, six digits") << "-123456.00" << "-123,456.00";
+}
+
+void TestDataText::grouped()
+{
+    QFETCH(QString, plain);
+    QFETCH(QString, text);
+    QCOMPARE(ValueText::grouped(plain), text);
 }
 
 void TestDataText::displayText_data()

@@ -756,7 +756,7 @@ void TestScanWindow::severalDatabasesAndBothModules()
         static_cast<QDialog *>(dialog)->accept();
     });
     window->grdResults->findChild<QAction *>(QStringLiteral("actExportWorkbook"))->trigger();
-    QCOMPARE(offered, QStringLiteral("all-127.0.0.1,%1-unbalanced.xlsx").arg(m_server.port));
+    QCOMPARE(offered, QStringLiteral("127.0.0.1,%1-unbalanced.xlsx").arg(m_server.port));
     const ReadBook book = readWorkbook(path);
     QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
     QCOMPARE(book.sheets.size(), 2);
