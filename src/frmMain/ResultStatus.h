@@ -13,11 +13,14 @@ class Query;
 // account the grid shows and what was found there.
 namespace ResultStatus {
 
-// Two short lines for the narrow place beside "GO", and the whole sentence.
+// Two short lines for the narrow place beside "GO", and the whole sentence;
+// whole is the brief line that carries the figures (the count and the amount),
+// never to be shortened; empty when no line does.
 struct Text
 {
     QString brief;
     QString full;
+    QString whole{};
 };
 
 // What one "GO" found for an account.

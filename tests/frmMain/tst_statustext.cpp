@@ -184,6 +184,8 @@ void TestStatusText::finding()
     const ResultStatus::Text text = ResultStatus::finding(shown, selected);
     QCOMPARE(text.brief, brief);
     QCOMPARE(text.full, full);
+    // The line of the figures is kept whole; a grid of another account has none.
+    QCOMPARE(text.whole, selected == shown.account ? brief.section(u'\n', 1) : QString());
 }
 
 void TestStatusText::exportFileName_data()
