@@ -107,7 +107,7 @@ QString absoluteSum(const QStringList &values)
         if (!total.addMagnitude(text))
             return {};
     }
-    return ValueText::grouped(total.text());
+    return ValueText::figure(total.text());
 }
 
 } // namespace ResultStatus

@@ -44,9 +44,9 @@ struct Finding
 [[nodiscard]] Finding found(const Account &account, const Query &q, qint64 milliseconds);
 
 // The exact sum of decimals written with a point ("-1234.5"), each taken without
-// its sign so that differences do not cancel out, in thousands grouped by commas
-// ("1,234.50") with as many decimals as the longest value; empty when a value is
-// not such a decimal or longer than 20 + 6 digits.
+// its sign so that differences do not cancel out, as a figure for reading
+// ("1,234.50": grouped, at least two decimals, nothing rounded); empty when a
+// value is not such a decimal or longer than 20 + 6 digits.
 [[nodiscard]] QString absoluteSum(const QStringList &values);
 
 } // namespace ResultStatus
