@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Makes the screenshots of the main, scan and allocations windows in docs/: each
+# window drawn offscreen against the demo server on 127.0.0.1, on a 1024×768 screen
+# and on the same screen at 2× scale (2048×1536 pixels), then
+# optimises the PNGs (optipng). Run it in a private network namespace
+# (as root: unshare -n sh -c 'ip link set lo up; exec scripts/screenshots.sh').
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/build.sh screenshots
+# The demo's names are also in Chinese, Japanese and Korean; optipng shrinks the PNGs.
+scripts/install-deps.sh fonts-noto-cjk optipng
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# shoot SUFFIX WIDTH HEIGHT SCALE
+shoot() {
+    cat >"$work/screen.json" <<JSON
+{"screens": [{"name": "screen", "x": 0, "y": 0, "width": $2, "height": $3,
+              "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": $4}]}
+JSON
+    QT_QPA_PLATFORM="offscreen:configfile=$work/screen.json" \
+        build/default/tests/screenshots/screenshots docs "$1"
+}
+shoot "" 1024 768 1
+shoot "-2x" 1024 768 2
+
+optipng -quiet -o2 docs/main-window*.png docs/scan-window*.png docs/allocations-window*.png

@@ -1,0 +1,159 @@
+// Screenshots of the main window (a "GO" result and the status beside it), the
+// scan window after a check of the whole demo server and the allocations window,
+// each grabbed as it draws itself offscreen. It starts the TDS test server on
+// 127.0.0.1 with the demo databases and login, as scripts/run.sh does, and drives
+// the windows as a person would. The screen's size and scale come from the
+// offscreen platform's configuration (scripts/screenshots.sh).
+//   screenshots FOLDER SUFFIX   writes FOLDER/<window>SUFFIX.png
+
+#include "allocations/AllocationsWindow.h"
+#include "frmMain/LookupCombo.h"
+#include "frmMain/TformMain.h"
+#include "scan/PairChooser.h"
+#include "scan/ScanWindow.h"
+#include "support/DialogDriver.h"
+#include "support/MainWindowDriver.h"
+#include "support/ModalWatcher.h"
+#include "tdsserver/TdsServer.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QTableView>
+#include <QTest>
+
+#include <cstdio>
+#include <stdexcept>
+
+using namespace TestSupport;
+
+namespace {
+
+constexpr int waitMs = 120000;
+
+QString script(const char *path)
+{
+    QFile file(QString::fromUtf8(path));
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(std::string("cannot read ") + path);
+    return QString::fromUtf8(file.readAll());
+}
+
+void require(bool condition, const char *what)
+{
+    if (!condition)
+        throw std::runtime_error(what);
+}
+
+// Lets the window lay itself out and paint, then saves what it draws.
+void save(QWidget *window, const QString &path)
+{
+    QTest::qWait(300);
+    const QRect screen = window->screen()->availableGeometry();
+    std::printf("%s: %dx%d at (%d,%d) on a %dx%d screen at %gx%s\n", qPrintable(path),
+                window->width(), window->height(), window->x(), window->y(), screen.width(),
+                screen.height(), window->devicePixelRatioF(),
+                screen.contains(window->frameGeometry()) ? "" : " (NOT WHOLE ON THE SCREEN)");
+    require(window->grab().save(path), "cannot write the screenshot");
+}
+
+template<class T>
+T *topLevel()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *window = qobject_cast<T *>(widget); window && window->isVisible())
+            return window;
+    }
+    return nullptr;
+}
+
+void run(const QString &folder, const QString &suffix)
+{
+    const QString user = QStringLiteral("demo");
+    const QString database = QStringLiteral("DemoAccounts");
+    tds::TdsServer server;
+    server.addLogin(user, user, database);
+    server.addDatabase(database, script(DEMO_SQL));
+    server.addDatabase(QStringLiteral("DemoTrading"), script(TRADING_SQL));
+    server.addDatabase(QStringLiteral("Payroll"), script(PAYROLL_SQL));
+    quint16 port = 0;
+    try {
+        port = server.start(1433);   // the usual port, so no custom port shows
+    } catch (const std::runtime_error &) {
+        port = server.start();
+    }
+
+    TformMain main;
+    ModalWatcher watcher;
+    PageValues values;
+    values.port = port == 1433 ? 0 : port;
+    values.user = user;
+    values.password = user;
+    values.database = database;
+    showConnected(main, watcher, values);
+    chooseModule(main, 0);   // AR
+    const int account = main.wwDBLookupCombo1->findText(QStringLiteral("C0001"));
+    require(account >= 0, "no account C0001");
+    chooseAccount(main, account);
+    pressGo(main);
+    save(&main, folder + QStringLiteral("/main-window%1.png").arg(suffix));
+
+    // Every account of both modules in every database of the server.
+    QTest::mouseClick(main.btnAllAccounts, Qt::LeftButton);
+    ScanWindow *scan = topLevel<ScanWindow>();
+    require(scan, "no scan window");
+    QListWidget *databases = scan->pairChooser->lstDatabases;
+    QTest::mouseClick(scan->pairChooser->btnDatabases, Qt::LeftButton);
+    require(QTest::qWaitFor([databases] { return databases->count() > 1; }, waitMs),
+            "no database list");
+    for (int row = 0; row < databases->count(); ++row)
+        databases->item(row)->setCheckState(Qt::Checked);
+    scan->pairChooser->cbAP->setChecked(true);
+    QTest::mouseClick(scan->btnStart, Qt::LeftButton);
+    require(QTest::qWaitFor([scan] { return !scan->running(); }, waitMs),
+            "the scan did not end");
+    save(scan, folder + QStringLiteral("/scan-window%1.png").arg(suffix));
+
+    // Enter on the first row of the main window's account opens its allocations.
+    const QAbstractItemModel *rows = scan->grdResults->model();
+    int row = 0;
+    while (row < rows->rowCount()
+           && !(rows->index(row, 0).data() == database && rows->index(row, 1).data() == "AR"
+                && rows->index(row, 2).data() == "C0001"))
+        ++row;
+    require(row < rows->rowCount(), "C0001 not in the scan's grid");
+    scan->grdResults->setFocus();
+    scan->grdResults->setCurrentIndex(rows->index(row, 3));
+    QTest::keyClick(scan->grdResults, Qt::Key_Return);
+    AllocationsWindow *allocations = nullptr;
+    require(QTest::qWaitFor([&allocations] {
+                allocations = topLevel<AllocationsWindow>();
+                return allocations && !allocations->running()
+                       && allocations->grdTransactions->model()->rowCount() > 0;
+            }, waitMs),
+            "no allocations window");
+    save(allocations, folder + QStringLiteral("/allocations-window%1.png").arg(suffix));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const QStringList args = QApplication::arguments();
+    if (args.size() != 3) {
+        std::fprintf(stderr, "usage: screenshots FOLDER SUFFIX\n");
+        return 2;
+    }
+    try {
+        run(QDir(args[1]).absolutePath(), args[2]);
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "screenshots: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
