@@ -9,6 +9,7 @@ packages=(
     qt6-base-dev libgl-dev            # Qt 6 Widgets, Network, Test
     fonts-dejavu-core                 # a font for the windows and the offscreen tests
     unixodbc unixodbc-dev tdsodbc     # ODBC driver manager and the FreeTDS driver
+    libgnutls28-dev                   # checking a refused server certificate as FreeTDS does
     libxlsxwriter-dev                 # the workbook export
     python3-openpyxl                  # the tests' independent reader of workbooks
     libsqlite3-dev                    # the TDS test server's data

@@ -218,7 +218,7 @@ step_dist() {
     name=allocation-checker-$(version)-win64
     rm -rf "$dist" "$build_dir/$name.zip"
     mkdir -p "$dist/platforms" "$dist/styles"
-    cp "$build_dir/src/allocation-checker.exe" "$dist/"
+    cp "$build_dir/src/allocation-checker.exe" "$root/packaging/freetds.conf" "$dist/"
     cp "$cache/qt/plugins/platforms/qwindows.dll" "$dist/platforms/"
     cp "$cache/qt/plugins/styles/qwindowsvistastyle.dll" "$dist/styles/"
     gather_dlls

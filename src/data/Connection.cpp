@@ -2,6 +2,8 @@
 
 #include "data/ConnectionString.h"
 #include "data/Link.h"
+#include "data/OdbcEnvironment.h"
+#include "data/OdbcTranslation.h"
 
 struct Connection::Private
 {
@@ -35,6 +37,12 @@ void Connection::setConnectionString(const QString &text)
 QString Connection::connectionString() const
 {
     return ConnectionString::produce(d->params);
+}
+
+bool Connection::canPassInConnectionString(const QString &value)
+{
+    return OdbcTranslation::canPass(
+        value, OdbcTranslation::chooseSqlServerDriver(OdbcEnvironment::driverNames()));
 }
 
 void Connection::setLoginTimeout(int seconds)

@@ -33,6 +33,13 @@ public:
     void setConnectionString(const QString &text);
     [[nodiscard]] QString connectionString() const;
 
+    // Whether the value (a database name from the server, say) can be written into
+    // the installed driver's connection string so that every layer reads it as that
+    // one value (OdbcTranslation::canPass). A name that cannot goes in the list as
+    // ConnectionKeys::currentCatalog instead. Throws DatabaseError when no SQL Server
+    // driver is installed.
+    [[nodiscard]] static bool canPassInConnectionString(const QString &value);
+
     // Seconds to wait for the server to answer the login (15 unless changed).
     void setLoginTimeout(int seconds);
     [[nodiscard]] int loginTimeout() const;

@@ -15,6 +15,12 @@ inline constexpr QLatin1String userName{"User_Name"};
 inline constexpr QLatin1String password{"Password"};
 inline constexpr QLatin1String mars{"MARS"};
 inline constexpr QLatin1String database{"DATABASE"};
+// "Yes": the server's certificate is not checked (the connection stays encrypted).
+inline constexpr QLatin1String trustServerCertificate{"TrustServerCertificate"};
+// A database to make current after the login (the driver quotes its name in a USE),
+// for a name that cannot travel in a connection string; not part of the driver's
+// string. Every connect of the list, reconnects included, ends in that database.
+inline constexpr QLatin1String currentCatalog{"CurrentCatalog"};
 
 } // namespace ConnectionKeys
 
