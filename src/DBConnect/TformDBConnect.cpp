@@ -35,6 +35,8 @@ using WindowSetup::named;
 
 namespace {
 
+constexpr int trustBoxHeight = 17;
+
 // Lines of a text as a list of strings renders them: a final line break adds no
 // empty line.
 QStringList linesOf(const QString &text)
@@ -68,7 +70,9 @@ TformDBConnect::TformDBConnect(QWidget *parent)
     setObjectName(QStringLiteral("formDBConnect"));
     setWindowTitle(QStringLiteral("SQL Connection"));
     WindowSetup::useWindowFont(this);
-    setFixedSize(223, 266);
+    // Taller than the page's own controls need by the height of the certificate's
+    // tick box, which the page would not hold otherwise.
+    setFixedSize(223, 266 + trustBoxHeight);
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     move(screen.center() - rect().center());
 
@@ -82,7 +86,7 @@ TformDBConnect::~TformDBConnect() = default;
 void TformDBConnect::createControls()
 {
     pnlButtons = named(new QWidget(this), "pnlButtons");
-    pnlButtons->setGeometry(0, 231, 223, 35);
+    pnlButtons->setGeometry(0, 231 + trustBoxHeight, 223, 35);
     btnOK = named(new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton),
                                   QStringLiteral("OK"), pnlButtons), "btnOK");
     btnOK->setGeometry(0, 0, 75, 35);
@@ -91,7 +95,7 @@ void TformDBConnect::createControls()
     btnCancel->setGeometry(75, 0, 75, 35);
 
     pgc1 = named(new QTabWidget(this), "pgc1");
-    pgc1->setGeometry(0, 0, 223, 231);
+    pgc1->setGeometry(0, 0, 223, 231 + trustBoxHeight);
     tsMSSQL = named(new QWidget, "tsMSSQL");
     pgc1->addTab(tsMSSQL, QStringLiteral("MSSQL"));
     tsODBC = named(new QWidget, "tsODBC");
@@ -129,6 +133,13 @@ void TformDBConnect::createMssqlPage()
     lblDBName = named(new QLabel(QStringLiteral("Database"), tsMSSQL), "lblDBName");
     cbbDbNames = editableCombo(tsMSSQL, "cbbDbNames");
     cbbDbNames->setEditText(QStringLiteral("master"));
+    cbTrustServerCertificate = named(
+        new QCheckBox(QStringLiteral("Trust server certificate"), tsMSSQL),
+        "cbTrustServerCertificate");
+    cbTrustServerCertificate->setToolTip(QStringLiteral(
+        "Connect without checking the server's certificate: for a server you know whose "
+        "certificate no authority of this machine vouches for (a self-signed one). The "
+        "connection stays encrypted."));
 
     auto *column = new QVBoxLayout(tsMSSQL);
     column->setContentsMargins(0, 0, 0, 0);
@@ -136,7 +147,8 @@ void TformDBConnect::createMssqlPage()
     const QList<QPair<QWidget *, int>> rows = {
         {lbl1, 13}, {cbbServername, 21}, {cbdefaultport, 17}, {seCustomPort, 21},
         {cbAuthentication, 17}, {lblUSername, 13}, {edtUSername, 21}, {lblPassword, 13},
-        {edtPassword, 21}, {lblDBName, 13}, {cbbDbNames, 21}};
+        {edtPassword, 21}, {lblDBName, 13}, {cbbDbNames, 21},
+        {cbTrustServerCertificate, trustBoxHeight}};
     for (const auto &[widget, height] : rows) {
         widget->setFixedSize(215, height);
         column->addWidget(widget, 0, Qt::AlignLeft);
@@ -145,12 +157,13 @@ void TformDBConnect::createMssqlPage()
 }
 
 // The buttons come first, then the pages, in the order they are created; on the
-// "MSSQL" page the order runs from the database box at the bottom up to the server
-// box at the top.
+// "MSSQL" page the order runs from the certificate's tick box at the bottom up to the
+// server box at the top.
 void TformDBConnect::arrangeTabOrder()
 {
-    const QList<QWidget *> page = {cbbDbNames, edtPassword, edtUSername, cbAuthentication,
-                                   seCustomPort, cbdefaultport, cbbServername};
+    const QList<QWidget *> page = {cbTrustServerCertificate, cbbDbNames, edtPassword,
+                                   edtUSername, cbAuthentication, seCustomPort,
+                                   cbdefaultport, cbbServername};
     for (qsizetype i = 1; i < page.size(); ++i)
         QWidget::setTabOrder(page[i - 1], page[i]);
 }
@@ -188,6 +201,7 @@ void TformDBConnect::createConnection()
 void TformDBConnect::FormShow()
 {
     createConnection();
+    cbTrustServerCertificate->setChecked(false);
     if (!currentconnection.isEmpty()) {
         QStringList params = con->params();
         const ReadBackResult readBack =
@@ -390,6 +404,7 @@ MssqlPageInputs TformDBConnect::pageInputs() const
     inputs.user = edtUSername->text();
     inputs.password = edtPassword->text();
     inputs.database = cbbDbNames->currentText();
+    inputs.trustServerCertificate = cbTrustServerCertificate->isChecked();
     return inputs;
 }
 

@@ -64,6 +64,7 @@ public:
     QLineEdit *edtPassword;
     QLabel *lblDBName;
     QComboBox *cbbDbNames;
+    QCheckBox *cbTrustServerCertificate;
     QPlainTextEdit *mmoConstring;
     IdleEvents *envts1;
 
