@@ -75,11 +75,23 @@ if [ ! -d "$WINEPREFIX" ]; then
 fi
 echo "windows-test: Wine ready in $((SECONDS - start)) s"
 
+# The program keeps no settings: Qt's would go under HKCU\Software\QtProject. Anything
+# there now is an older build's, and is cleared so that the check after the tests
+# sees only theirs.
+wine reg delete 'HKCU\Software\QtProject' /f >/dev/null 2>&1 || true
+
 # One test at a time: the window tests share the desktop, and one would take the
 # keyboard from another.
 start=$SECONDS
 status=0
 ctest --preset windows | tee "$logs/ctest.log" || status=$?
 echo "windows-test: tests took $((SECONDS - start)) s"
+if wine reg query 'HKCU\Software\QtProject' >"$logs/qtproject.log" 2>&1; then
+    echo "windows-test: the tests left settings under HKCU\Software\QtProject:" >&2
+    cat "$logs/qtproject.log" >&2
+    status=1
+else
+    echo "windows-test: nothing under HKCU\Software\QtProject"
+fi
 grep 'tests passed' "$logs/ctest.log" || echo "windows-test: CTest gave no summary"
 exit "$status"
