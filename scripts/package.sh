@@ -50,7 +50,8 @@ $(diff <(echo "$expected") <(echo "$files"))"
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for wanted in libqt6widgets6 libqt6network6 libodbc2 libxlsxwriter4 libgnutls30 tdsodbc; do
+for wanted in libqt6widgets6 libqt6network6 libodbc2 libxlsxwriter4 libgnutls30 tdsodbc \
+              ca-certificates; do
     [[ ", $depends," == *", $wanted"[\ ,]* ]] || fail "Depends lacks $wanted"
 done
 
