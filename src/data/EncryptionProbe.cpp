@@ -15,6 +15,7 @@
 #include <gnutls/gnutls.h>
 #include <gnutls/x509.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #endif
@@ -173,10 +174,16 @@ QString distinguishedName(gnutls_x509_crt_t certificate, bool issuer)
     return rc == 0 ? QString::fromUtf8(text, qsizetype(size)) : QString();
 }
 
-// The names a server certificate is for: its DNS names and addresses, else its CN.
-QStringList certificateNames(gnutls_x509_crt_t certificate)
+// The DNS names and the addresses a certificate's subjectAltName lists.
+struct AlternativeNames
 {
-    QStringList names;
+    QStringList dnsNames;
+    QList<QHostAddress> addresses;
+};
+
+AlternativeNames alternativeNames(gnutls_x509_crt_t certificate)
+{
+    AlternativeNames names;
     for (unsigned i = 0;; ++i) {
         char data[256];
         size_t size = sizeof data;
@@ -186,12 +193,22 @@ QStringList certificateNames(gnutls_x509_crt_t certificate)
         if (type == GNUTLS_E_REQUESTED_DATA_NOT_AVAILABLE)
             break;
         if (type == GNUTLS_SAN_DNSNAME)
-            names.append(QString::fromUtf8(data, qsizetype(size)));
-        else if (type == GNUTLS_SAN_IPADDRESS && (size == 4 || size == 16))
-            names.append(size == 4 ? QHostAddress(qFromBigEndian<quint32>(data)).toString()
-                                   : QHostAddress(reinterpret_cast<const quint8 *>(data))
-                                         .toString());
+            names.dnsNames.append(QString::fromUtf8(data, qsizetype(size)));
+        else if (type == GNUTLS_SAN_IPADDRESS && size == 4)
+            names.addresses.append(QHostAddress(qFromBigEndian<quint32>(data)));
+        else if (type == GNUTLS_SAN_IPADDRESS && size == 16)
+            names.addresses.append(QHostAddress(reinterpret_cast<const quint8 *>(data)));
     }
+    return names;
+}
+
+// The names a server certificate is for: its DNS names and addresses, else its CN.
+QStringList certificateNames(gnutls_x509_crt_t certificate)
+{
+    const AlternativeNames alternatives = alternativeNames(certificate);
+    QStringList names = alternatives.dnsNames;
+    for (const QHostAddress &address : alternatives.addresses)
+        names.append(address.toString());
     if (names.isEmpty()) {
         char data[256];
         size_t size = sizeof data;
@@ -209,23 +226,10 @@ bool namesHost(gnutls_x509_crt_t certificate, const QString &host)
 {
     const QHostAddress address(host);
     if (!address.isNull()) {
-        for (unsigned i = 0;; ++i) {
-            char data[16];
-            size_t size = sizeof data;
-            unsigned critical = 0;
-            const int type =
-                gnutls_x509_crt_get_subject_alt_name(certificate, i, data, &size, &critical);
-            if (type == GNUTLS_E_REQUESTED_DATA_NOT_AVAILABLE)
-                break;
-            if (type != GNUTLS_SAN_IPADDRESS)
-                continue;
-            const QHostAddress listed =
-                size == 4 ? QHostAddress(qFromBigEndian<quint32>(data))
-                          : size == 16 ? QHostAddress(reinterpret_cast<const quint8 *>(data))
-                                       : QHostAddress();
-            if (!listed.isNull() && listed.isEqual(address))
-                return true;
-        }
+        const QList<QHostAddress> listed = alternativeNames(certificate).addresses;
+        if (std::any_of(listed.cbegin(), listed.cend(),
+                        [&](const QHostAddress &a) { return a.isEqual(address); }))
+            return true;
     }
     return gnutls_x509_crt_check_hostname(certificate, host.toUtf8().constData()) != 0;
 }
