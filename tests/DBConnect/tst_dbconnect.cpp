@@ -3,11 +3,13 @@
 
 #include "data/Connection.h"
 #include "DBConnect/ConnectionEditor.h"
+#include "DBConnect/DBConnectSession.h"
 #include "DBConnect/TformDBConnect.h"
 #include "FDUtils/PromptConnection.h"
 #include "support/AccountingServer.h"
 #include "support/DialogDriver.h"
 #include "support/ModalWatcher.h"
+#include "support/SessionWait.h"
 #include "tdsserver/TestAuthority.h"
 #include "sessions/BackgroundTask.h"
 
@@ -178,14 +180,14 @@ void TestDbConnect::windowAndControls()
     QVERIFY(!dialog.cbTrustServerCertificate->isChecked());
     QVERIFY(dialog.cbbServername->isEditable());
     QVERIFY(dialog.cbbDbNames->isEditable());
-    QVERIFY(dialog.con);
+    QVERIFY(!dialog.session->con.connected());   // the dialog's own connection
 
     // Every control a test or a person needs is found by its name.
     for (const char *name : {"pnlButtons", "btnOK", "btnCancel", "pgc1", "tsMSSQL", "tsODBC",
                              "mmoConstring", "lbl1", "cbbServername", "cbdefaultport",
                              "seCustomPort", "cbAuthentication", "lblUSername",
                              "edtUSername", "lblPassword", "edtPassword", "lblDBName",
-                             "cbbDbNames", "cbTrustServerCertificate", "envts1"}) {
+                             "cbbDbNames", "cbTrustServerCertificate", "envts1", "session", "discovery"}) {
         QVERIFY2(dialog.findChild<QObject *>(QLatin1String(name)), name);
     }
 }
@@ -313,7 +315,7 @@ void TestDbConnect::prefilledFromConnectionString()
              (QStringList{"srv", "1", "1450", "1", "", "", "acc", "1", "0"}));
     QCOMPARE(m_dialog->mmoConstring->toPlainText(),
              QStringLiteral("DriverID=MSSQL\nSERVER=srv,1450\nOSAuthent=Yes\nDATABASE=acc"));
-    QCOMPARE(m_dialog->con->params(),
+    QCOMPARE(m_dialog->session->con.params(),
              (QStringList{"DriverID=MSSQL", "SERVER=srv,1450", "OSAuthent=Yes",
                           "DATABASE=acc"}));
     // The idle rules follow the pre-filled check boxes.
@@ -385,9 +387,10 @@ void TestDbConnect::failedOkThenCorrected()
         before = pageState(*dialog);
         box = watcher.closeNextMessageBox();
         dialog->btnOK->click();
+        QVERIFY(waitIdle(*dialog->session));
         after = pageState(*dialog);
         stayedOpen = dialog->isVisible();
-        stayedDisconnected = !dialog->con->connected();
+        stayedDisconnected = !dialog->session->con.connected();
         paramsAfterFailure = dialog->PARAMS + SelectedConnectionString;
         fillMssqlPage(*dialog, accountingLogin(server));
         dialog->btnOK->click();
@@ -631,7 +634,7 @@ void TestDbConnect::connectionEditor()
                                 QStringLiteral("SERVER=127.0.0.1,%1").arg(server.port),
                                 QStringLiteral("User_Name=checker"),
                                 QStringLiteral("Password=") + password};
-    m_dialog->con->setParams(params);
+    m_dialog->session->con.setParams(params);
 
     ModalWatcher watcher;
     QString caption;
@@ -644,6 +647,7 @@ void TestDbConnect::connectionEditor()
     const auto box = watcher.closeNextMessageBox();
     QTest::mouseDClick(m_dialog->mmoConstring->viewport(), Qt::LeftButton);
     QTest::mouseRelease(m_dialog->mmoConstring->viewport(), Qt::LeftButton);
+    QVERIFY(waitIdle(*m_dialog->session));
 
     QCOMPARE(caption, QStringLiteral("Velmora Connection"));
     QCOMPARE(rows, params);
@@ -651,8 +655,8 @@ void TestDbConnect::connectionEditor()
              confirm ? params.join(QLatin1Char('\n'))
                      : QStringLiteral("DriverID=MSSQL;SERVER={127.0.0.1,%1};User_Name=checker;")
                                .arg(server.port) + passwordPair);
-    QCOMPARE(m_dialog->con->params(), params);
-    QCOMPARE(m_dialog->con->connected(), connected);
+    QCOMPARE(m_dialog->session->con.params(), params);
+    QCOMPARE(m_dialog->session->con.connected(), connected);
     QCOMPARE(box->seen, !error.isEmpty());
     QCOMPARE(box->text, error);
 }
