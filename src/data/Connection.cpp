@@ -1,6 +1,7 @@
 #include "data/Connection.h"
 
 #include "data/ConnectionString.h"
+#include "data/DatabaseError.h"
 #include "data/Link.h"
 #include "data/OdbcEnvironment.h"
 #include "data/OdbcTranslation.h"
@@ -43,6 +44,17 @@ bool Connection::canPassInConnectionString(const QString &value)
 {
     return OdbcTranslation::canPass(
         value, OdbcTranslation::chooseSqlServerDriver(OdbcEnvironment::driverNames()));
+}
+
+QString Connection::withDatabase(const QString &connectionString, const QString &database)
+{
+    bool passes = false;
+    try {
+        passes = canPassInConnectionString(database);
+    } catch (const DatabaseError &) {
+    }
+    return passes ? ConnectionString::withDatabase(connectionString, database)
+                  : ConnectionString::withCurrentCatalog(connectionString, database);
 }
 
 void Connection::setLoginTimeout(int seconds)

@@ -52,9 +52,13 @@ namespace ConnectionString {
 // none. The first line is the one produce() keeps.
 [[nodiscard]] QString paramValue(const QStringList &params, const QString &key);
 
-// The connection string with only its database changed: every DATABASE line
-// left out and one for database added at the end.
+// The connection string with only its database changed: every DATABASE and
+// CurrentCatalog line left out and one for database added at the end.
 [[nodiscard]] QString withDatabase(const QString &connectionString, const QString &database);
+// The same with the database made current after the login instead (a CurrentCatalog
+// line), so that the login goes to the login's own default database.
+[[nodiscard]] QString withCurrentCatalog(const QString &connectionString,
+                                         const QString &database);
 
 // The key of a line: the text before its first "="; empty when it has none
 // (such a line counts for nothing).
