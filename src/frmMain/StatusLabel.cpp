@@ -1,5 +1,7 @@
 #include "frmMain/StatusLabel.h"
 
+#include "widgets/PlainText.h"
+
 StatusLabel::StatusLabel(QWidget *parent)
     : QLabel(parent)
 {
@@ -12,7 +14,7 @@ void StatusLabel::setStatus(const QString &brief, const QString &full)
 {
     m_brief = brief;
     m_full = full.isEmpty() ? brief : full;
-    setToolTip(m_full);
+    setToolTip(PlainText::toolTip(m_full));
     fit();
 }
 

@@ -2,6 +2,7 @@
 
 #include "scan/ScanText.h"
 #include "widgets/GridKeys.h"
+#include "widgets/PlainText.h"
 
 #include <QHeaderView>
 
@@ -54,7 +55,7 @@ void PairSummaryTable::showPair(int row, const PairSummary &pair)
         auto *cell = new QTableWidgetItem(cells[column]);
         if (column >= Checked && column <= Total)
             cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        cell->setToolTip(pair.message);
+        cell->setToolTip(PlainText::toolTip(pair.message));
         setItem(row, column, cell);
     }
     resizeColumnsToContents();

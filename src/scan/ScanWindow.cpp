@@ -9,6 +9,7 @@
 #include "scan/ScanText.h"
 #include "widgets/EnterPressesButton.h"
 #include "widgets/GridActions.h"
+#include "widgets/PlainText.h"
 #include "widgets/StopOrClose.h"
 #include "widgets/WindowSetup.h"
 
@@ -36,7 +37,7 @@ ScanWindow::ScanWindow(const QString &connectionString, const QString &module,
     setObjectName(QStringLiteral("formScan"));
     setAttribute(Qt::WA_DeleteOnClose);
     WindowSetup::useWindowFont(this);
-    setWindowTitle(m_session->title());
+    setWindowTitle(PlainText::windowTitle(m_session->title()));
     pairChooser = named(new PairChooser(connectionString, m_session->database(), module, this),
                         "pairChooser");
     createControls();
@@ -60,6 +61,7 @@ void ScanWindow::createControls()
     btnResume = named(new QPushButton(QStringLiteral("Resume"), this), "btnResume");
     pbAccounts = named(new QProgressBar(this), "pbAccounts");
     lblPairs = named(new QLabel(this), "lblPairs");
+    lblPairs->setTextFormat(Qt::PlainText);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(btnStart);
     buttons->addWidget(btnStop);
@@ -73,6 +75,7 @@ void ScanWindow::createControls()
     const int valueWidth = fontMetrics().horizontalAdvance(QStringLiteral("0000000 of 0000000"));
     const auto figure = [&](const QString &caption, const char *name, int row, int column) {
         auto *value = named(new QLabel(this), name);
+        value->setTextFormat(Qt::PlainText);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         value->setMinimumWidth(valueWidth);
         figures->addWidget(new QLabel(caption, this), row, column * 2);
@@ -91,6 +94,7 @@ void ScanWindow::createControls()
     grdPairs = named(new PairSummaryTable(this), "grdPairs");
     grdPairs->setMaximumHeight(fontMetrics().height() * 12);
     lblStatus = named(new QLabel(this), "lblStatus");
+    lblStatus->setTextFormat(Qt::PlainText);
     lblStatus->setWordWrap(true);
     lblStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
     createGrid();
@@ -179,7 +183,7 @@ void ScanWindow::btnStopClick()
 void ScanWindow::stateChanged(Session::State state)
 {
     if (state == Session::State::Running) {
-        setWindowTitle(m_session->title());
+        setWindowTitle(PlainText::windowTitle(m_session->title()));
         showPairs();
     }
     lblStatus->setText(m_session->statusText());
