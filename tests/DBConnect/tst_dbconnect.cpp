@@ -551,12 +551,15 @@ void TestDbConnect::certificateRefusedThenTrusted()
         fillMssqlPage(*dialog, accountingLogin(server));
         listBox = watcher.closeNextMessageBox();
         dialog->cbb1DblClick();
+        QVERIFY(waitIdle(*dialog->session));
         okBox = watcher.closeNextMessageBox();
         dialog->btnOK->click();
+        QVERIFY(waitIdle(*dialog->session));
         loginsBeforeTicking = int(server.server.logins().size());
         QTest::mouseClick(dialog->cbTrustServerCertificate, Qt::LeftButton, {},
                           dialog->cbTrustServerCertificate->rect().center());
         dialog->cbb1DblClick();
+        QVERIFY(waitIdle(*dialog->session));
         for (int i = 0; i < dialog->cbbDbNames->count(); ++i)
             listed << dialog->cbbDbNames->itemText(i);
         dialog->cbbDbNames->hidePopup();
