@@ -59,7 +59,7 @@ AllocationsWindow::AllocationsWindow(const QString &connectionString,
     connect(m_session, &AllocationsSession::stateChanged, this,
             &AllocationsWindow::stateChanged);
     connect(m_session, &AllocationsSession::found, this, &AllocationsWindow::take);
-    resize(1000, 640);
+    WindowSetup::fitToScreen(this, {1000, 640});
     m_session->start();
 }
 
@@ -69,7 +69,7 @@ void AllocationsWindow::createControls()
     lblStatus->setTextFormat(Qt::PlainText);
     lblStatus->setWordWrap(true);
     lblStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    btnRefresh = named(new QPushButton(QStringLiteral("Read again"), this), "btnRefresh");
+    btnRefresh = named(new QPushButton(QStringLiteral("&Read again"), this), "btnRefresh");
     btnRefresh->setToolTip(QStringLiteral("Reads the allocations again (F5)"));
 
     grdTransactions = grid(this, m_transactions, "grdTransactions");
