@@ -13,13 +13,14 @@ and for each shell script of ours (scripts/, .ci/run, tests/) the commands it na
 with the interpreters of all of them.
 
 Each file must belong to a package that the folder's or script's packages bring in:
-those of `scripts/install-deps.sh --list`, those the script (or a script it runs)
+those of the list in scripts/install-deps.sh, those the script (or a script it runs)
 passes to install-deps.sh, build-essential and the packages of priority "required"
 (a minimal Debian), with everything they depend on (Depends and Pre-Depends; of
 alternatives "a | b" only the first). A file that no package owns fails the check,
 and so does one of another package: the message names the file, its package and the
 line to add. sudo and git are the only programs allowed from outside.
-Reads dpkg's database and runs no package manager; takes seconds.
+Reads dpkg's database, and apt's lists for packages not installed here; installs
+nothing; takes seconds.
 
     scripts/check-deps.py [--root DIR] [BUILD_DIR...]
 """
@@ -96,11 +97,11 @@ class Packages:
                 self.providers.setdefault(provided, set()).add(name)
             if fields.get("Priority") == "required":
                 self.required.add(name)
-        self.owner_of = {}
+        self.owners_of = {}
         for listing in (DPKG / "info").glob("*.list"):
             package = listing.name[:-len(".list")].split(":")[0]
             for line in listing.read_text(errors="replace").splitlines():
-                self.owner_of.setdefault(line, package)
+                self.owners_of.setdefault(line, []).append(package)
 
     def closure(self, roots):
         """The packages roots bring in. A package not installed here (one that another
@@ -117,22 +118,20 @@ class Packages:
             level = following - seen
         return seen
 
-    def owner(self, path):
-        """The package that owns path, trying it with and without /usr (merged /usr)
-        and following symbolic links one by one (alternatives); None when none does."""
+    def owners(self, path):
+        """The packages that own path, trying it with and without /usr (merged /usr) and
+        following symbolic links one by one (alternatives); empty when none does."""
         for _ in range(20):
             for candidate in merged_usr_forms(path):
-                if candidate in self.owner_of:
-                    return self.owner_of[candidate]
+                if candidate in self.owners_of:
+                    return self.owners_of[candidate]
             if not os.path.islink(path):
                 break
             path = os.path.normpath(os.path.join(os.path.dirname(path), os.readlink(path)))
-        real = os.path.realpath(path)
-        if real != path:
-            for candidate in merged_usr_forms(real):
-                if candidate in self.owner_of:
-                    return self.owner_of[candidate]
-        return None
+        for candidate in merged_usr_forms(os.path.realpath(path)):
+            if candidate in self.owners_of:
+                return self.owners_of[candidate]
+        return []
 
 
 def candidate_dependencies(names):
@@ -393,12 +392,20 @@ class Script:
             if "command" in alternatives and following and following[0] == {"-v"}:
                 self.looked_for.add(i + 2)
             for value in alternatives:
+                # Package names, not commands: the arguments of install-deps.sh and the
+                # list it holds.
                 if value.endswith("install-deps.sh"):
-                    for k, a in words[i + 1:]:
-                        if k != "word":
+                    for j in range(i + 1, len(words)):
+                        if words[j][0] != "word":
                             break
-                        self.installs |= {p for p in a if UNKNOWN not in p and
+                        self.names.add(j)
+                        self.installs |= {p for p in words[j][1] if UNKNOWN not in p and
                                           not p.startswith("-")}
+                if value == "packages=" and words[i + 1:i + 2] == [("op", "(")]:
+                    for j in range(i + 2, len(words)):
+                        if words[j] == ("op", ")"):
+                            break
+                        self.names.add(j)
                 if value == "--preset" and following:
                     self.presets |= following[0]
                 if value in ("-B", "--build") and following:
@@ -406,6 +413,17 @@ class Script:
                 if re.fullmatch(r"(?:\./)?(?:scripts/[\w.-]+|\.ci/run)", value) and \
                         (root / value).is_file():
                     self.runs.add(os.path.normpath(value))
+
+    def array(self, name):
+        """The literal words of the array assigned as name=(...)."""
+        words = set()
+        for i, (kind, alternatives) in enumerate(self.tokens[:-1]):
+            if alternatives == {f"{name}="} and self.tokens[i + 1] == ("op", "("):
+                for k, a in self.tokens[i + 2:]:
+                    if (k, a) == ("op", ")"):
+                        break
+                    words |= {w for w in a if UNKNOWN not in w} if k == "word" else set()
+        return words
 
     def commands(self):
         """The programs it names, as (word, path found on PATH)."""
@@ -549,16 +567,14 @@ def main():
         return any((path + "/").startswith(p) for p in ours)
 
     packages = Packages()
-    listed = subprocess.run([str(root / "scripts/install-deps.sh"), "--list"], check=True,
-                            capture_output=True, text=True).stdout.split()
-    base = set(listed) | packages.required | {"build-essential"}
-
     scripts = {}
     for path in sorted([*root.glob("scripts/*.sh"), root / ".ci/run",
                         *root.glob("tests/**/*.sh")]):
         if path.is_file():
             script = Script(root, path)
             scripts[script.name] = script
+    base = scripts["scripts/install-deps.sh"].array("packages") | packages.required | \
+        {"build-essential"}
 
     def installed_by(name, seen=()):
         """The packages a script and the scripts it runs install, beyond the list."""
@@ -584,9 +600,9 @@ def main():
     def judge(who, path, how, extra):
         if inside(path) or not os.path.exists(path):
             return
-        package = packages.owner(path)
-        if package is None or package not in allowed(extra):
-            problems.setdefault((who, package), []).append((path, how))
+        owners = packages.owners(path)
+        if not set(owners) & allowed(extra):
+            problems.setdefault((who, owners[0] if owners else None), []).append((path, how))
 
     checked = 0
     # The scripts' commands and the check's own tools.

@@ -3,16 +3,8 @@
 # and any further ones named as arguments (what a script needs beyond the build: the
 # package checkers of package.sh, the Windows tools of windows-build.sh, ...).
 # Idempotent: packages already present are left alone and nothing is downloaded.
-#   scripts/install-deps.sh [PACKAGE...]
-#   scripts/install-deps.sh --list [PACKAGE...]   prints the packages, installs nothing
 # scripts/check-deps.py checks that this list names every package the build reads.
 set -euo pipefail
-
-list=false
-if [ "${1:-}" = --list ]; then
-    list=true
-    shift
-fi
 
 packages=(
     build-essential cmake ninja-build pkg-config
@@ -29,11 +21,6 @@ packages=(
     xvfb xauth                        # the demo run without a display
     "$@"
 )
-
-if $list; then
-    printf '%s\n' "${packages[@]}"
-    exit 0
-fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -13,10 +13,6 @@ trap 'rm -rf "$tmp"' EXIT
 repo=$tmp/tree
 mkdir -p "$repo/scripts" "$tmp/outside"
 cp "$root/scripts/check-deps.py" "$repo/scripts/"
-cat >"$repo/scripts/install-deps.sh" <<'SCRIPT'
-#!/usr/bin/env bash
-cat "$(dirname "$0")/../packages"
-SCRIPT
 cat >"$repo/CMakeLists.txt" <<'CMAKE'
 cmake_minimum_required(VERSION 3.25)
 project(fixture C)
@@ -35,7 +31,6 @@ cat >"$repo/main.c" <<'C'
 int main(void) { return SQLITE_OK; }
 C
 echo "#define OUTSIDE 1" >"$tmp/outside/outside.h"
-chmod +x "$repo/scripts/install-deps.sh"
 for build in fixture outside; do
     cmake -S "$repo" -B "$repo/build/$build" -G Ninja -DOUTSIDE="$([ $build = outside ] &&
         echo "$tmp/outside")" >/dev/null
@@ -48,7 +43,8 @@ failures=0
 check() {
     local name=$1 packages=$2 installs=$3 status=0 out
     shift 3
-    printf '%s\n' $packages >"$repo/packages"
+    printf '%s\n' '#!/usr/bin/env bash' "packages=($packages \"\$@\")" \
+        >"$repo/scripts/install-deps.sh"
     printf '%s\n' '#!/usr/bin/env bash' "scripts/install-deps.sh $installs" \
         'cmake -S . -B build/fixture -G Ninja' 'cmake --build build/fixture' \
         'xvfb-run -a build/fixture/fixture' >"$repo/scripts/build.sh"
