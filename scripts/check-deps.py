@@ -465,6 +465,12 @@ def absolute(build, path):
     return os.path.normpath(os.path.join(build, path))
 
 
+def built(entry):
+    """Whether the build ran this rule: what it makes is there (a preset's script may
+    build only some targets)."""
+    return os.path.exists(absolute(entry["directory"], entry.get("output", "")))
+
+
 def build_inputs(build):
     """(path, how) of everything the folder's compiles, CMake and its rules read or ran."""
     found = []
@@ -484,10 +490,14 @@ def build_inputs(build):
     cache = cmake_cache(build)
     launchers = {cache.get(f"CMAKE_{lang}_COMPILER_LAUNCHER", ("", ""))[1]
                  for lang in ("C", "CXX")}
+    # The programs our CMake files chose for the tests (what CMake's own modules find
+    # is not necessarily used: what is, is linked or run by a rule).
     for name, (kind, value) in cache.items():
-        if kind == "FILEPATH" and os.path.isfile(value):
-            found.append((value, f"found by CMake ({name})"))
+        if name.startswith("ALLOC_") and kind == "FILEPATH" and os.path.isfile(value):
+            found.append((value, f"chosen by CMake ({name})"))
     for entry in json.loads(ninja(build, "-t", "compdb", "-x")):
+        if not built(entry):
+            continue
         for segment in re.split(r"&&|\|\||;", entry["command"]):
             words = shlex.split(segment)
             if words and words[0] not in (":", "cd") and words[0] not in launchers:
@@ -504,32 +514,35 @@ def build_inputs(build):
 
 
 def link_lines(build, inside):
-    """The folder's distinct link lines: (directory, argv, output), one of each kind,
-    where two lines are alike when they differ only in what the tree holds."""
+    """The folder's link lines without what the tree holds (the objects and libraries
+    built here), each once: (directory, argv, output)."""
     rules = [r for r in ninja(build, "-t", "rules").split()
              if re.search(r"(EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY)_LINKER__", r)]
     if not rules:
         return []
-    kinds = {}
+    lines = {}
     for entry in json.loads(ninja(build, "-t", "compdb", "-x", *rules)):
+        if not built(entry):
+            continue
         for segment in re.split(r"&&", entry["command"]):
             argv = shlex.split(segment)
             if "-o" not in argv or argv[0] in (":", "cd") or "cmake" in argv[0]:
                 continue
             output = argv[argv.index("-o") + 1]
-            key = tuple(a for a in argv if a != output and not a.startswith("-Wl,-rpath")
-                        and (a.startswith("-") or not inside(absolute(entry["directory"], a))))
-            kinds.setdefault(key, (entry["directory"], argv, output))
-    return list(kinds.values())
+            argv = [a for a in argv if a == output or a.startswith("-") and not
+                    a.startswith("-Wl,-rpath") or not inside(absolute(entry["directory"], a))]
+            lines.setdefault(tuple(argv), (entry["directory"], argv, output))
+    return list(lines.values())
 
 
 def traced_link(directory, argv, output, scratch):
-    """Every file the linker opens for this line, as it says with --trace."""
+    """Every file the linker opens for this line, as it says with --trace. Without the
+    tree's objects, the program's own symbols are missing: that is no error here."""
     target = os.path.join(scratch, f"{abs(hash((directory, tuple(argv))))}.out")
     # Nothing of the build is written again (MinGW links also write an import library).
     argv = [target if a == output else
             f"-Wl,--out-implib,{target}.a" if a.startswith("-Wl,--out-implib,") else a
-            for a in argv] + ["-Wl,--trace"]
+            for a in argv] + ["-Wl,--trace", "-Wl,--unresolved-symbols=ignore-all"]
     run = subprocess.run(argv, cwd=directory, capture_output=True, text=True)
     if run.returncode != 0:
         raise RuntimeError(f"the link line failed again with --trace:\n  {shlex.join(argv)}"
@@ -597,14 +610,18 @@ def main():
     problems = {}   # (who, package) -> [(file, how)]; package None: no owner
     where = {}      # who -> the place to add a package to
 
+    checked = {}    # kind -> the files judged
+
     def judge(who, path, how, extra):
         if inside(path) or not os.path.exists(path):
             return
+        kind = "linked" if how.startswith("linked") else "command" \
+            if how.startswith("runs") else how.split(" (")[0]
+        checked.setdefault(kind, set()).add(path)
         owners = packages.owners(path)
         if not set(owners) & allowed(extra):
             problems.setdefault((who, owners[0] if owners else None), []).append((path, how))
 
-    checked = 0
     # The scripts' commands and the check's own tools.
     for name, script in scripts.items():
         extra = installed_by(name)
@@ -614,42 +631,41 @@ def main():
             if os.path.basename(word) in OUTSIDE_TOOLS:
                 continue
             judge(name, path, f"runs {word}", extra)
-            checked += 1
     own = "scripts/check-deps.py"
     for tool in ("/usr/bin/python3", *filter(None, map(shutil.which, OWN_TOOLS))):
         judge(own, tool, f"runs {os.path.basename(tool)}", set())
-        checked += 1
 
-    # The build folders, each against what the scripts that build it install.
+    # The build folders, each against what the scripts that build it install. A folder
+    # and the tree it was configured from are ours (the tree may be another checkout).
     presets = {}
     presets_file = root / "CMakePresets.json"
     if presets_file.is_file():
         for preset in json.loads(presets_file.read_text()).get("configurePresets", []):
             if "binaryDir" in preset:
                 presets[preset["name"]] = os.path.normpath(
-                    preset["binaryDir"].replace("${sourceDir}", str(root)))
+                    preset["binaryDir"].replace("${sourceDir}/", ""))
     scratch = tempfile.mkdtemp(prefix="check-deps-")
     try:
         lines = []
         for build in builds:
-            who = str(build.relative_to(root)) if inside(str(build)) else str(build)
+            source = cmake_cache(build)["CMAKE_HOME_DIRECTORY"][1]
+            ours += [os.path.realpath(source) + "/", str(build) + "/"]
+            who = os.path.relpath(build, source)
             builders = [s for s in scripts.values()
-                        if str(build) in {presets.get(p) for p in s.presets} |
-                        {absolute(root, d) for d in s.build_dirs if UNKNOWN not in d}]
+                        if who in {presets.get(p) for p in s.presets} |
+                        {os.path.normpath(d) for d in s.build_dirs if UNKNOWN not in d}]
             extra = set.intersection(*(installed_by(s.name) for s in builders)) \
                 if builders else set()
             where[who] = next((f"the packages {s.name} installs (scripts/install-deps.sh …)"
                                for s in builders if s.installs), None)
             for path, how in build_inputs(build):
                 judge(who, absolute(build, path), how, extra)
-                checked += 1
             lines += [(who, extra, line) for line in link_lines(build, inside)]
         with ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
             traces = pool.map(lambda l: traced_link(*l[2], scratch), lines)
             for (who, extra, _), files in zip(lines, traces):
                 for path, how in files:
                     judge(who, path, how, extra)
-                    checked += 1
     finally:
         shutil.rmtree(scratch)
 
@@ -664,13 +680,22 @@ def main():
         else:
             place = f"{where[who]}:\n    {package}" if where.get(who) else \
                 f"the list in scripts/install-deps.sh:\n    {package}"
+            if who in scripts and not where.get(who):
+                place += f"\n  or have {who} install it:\n    scripts/install-deps.sh {package}"
             print(f"check-deps: {who} uses files of {package}, which scripts/install-deps.sh "
                   f"does not bring in there:{shown}{more}\n  add to {place}")
     if problems:
         print(f"check-deps: {len(problems)} problem(s)")
         return 1
-    print(f"check-deps: {checked} files, commands and tools of {len(builds)} build folders "
-          f"and {len(scripts)} scripts, all from packages that scripts/install-deps.sh brings in")
+    labels = {"compile input": "compile inputs", "linked": "linked files",
+              "read by CMake": "files CMake read", "command": "commands of the scripts"}
+    totals = {}
+    for kind, files in checked.items():
+        label = labels.get(kind, "programs the build ran")
+        totals[label] = totals.get(label, 0) + len(files)
+    counts = ", ".join(f"{n} {label}" for label, n in sorted(totals.items()))
+    print(f"check-deps: {len(builds)} build folders and {len(scripts)} scripts ({counts}): "
+          f"all from packages that scripts/install-deps.sh brings in")
     return 0
 
 
