@@ -310,6 +310,12 @@ check_msi() {
 main() {
     local steps=("$@")
     [ ${#steps[@]} -gt 0 ] || steps=(deps qt xlsxwriter program dist msi)
+    # One build of the cache at a time: another one waits, then reuses what it built.
+    if [[ " ${steps[*]} " =~ \ (qt|xlsxwriter)\  ]]; then
+        mkdir -p "$cache"
+        exec 9>"$cache/.lock"
+        flock -n 9 || { log "waiting for another build of $cache"; flock 9; }
+    fi
     for s in "${steps[@]}"; do
         timed "$s" "step_$s"
     done
