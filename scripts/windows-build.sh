@@ -26,12 +26,13 @@ jobs=$(nproc)
 
 log() { printf '%s windows-build: %s\n' "$(date -u +%H:%M:%S)" "$*"; }
 
-# Runs "$@" and says how long it took.
+# Runs "$@" and says how long it took, and how much CPU time (on a shared machine the
+# better measure).
 timed() {
-    local what=$1 start=$SECONDS
+    local TIMEFORMAT
+    TIMEFORMAT="windows-build: $1 took %0R s, CPU %0U s user + %0S s sys"
     shift
-    "$@"
-    log "$what took $(( (SECONDS - start) / 60 )) min $(( (SECONDS - start) % 60 )) s"
+    time "$@"
 }
 
 # --- packages and Debian's sources ---------------------------------------------------
