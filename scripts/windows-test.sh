@@ -83,7 +83,7 @@ echo "windows-test: Wine ready in $((SECONDS - start)) s"
 # keyboard from another.
 start=$SECONDS
 status=0
-ctest --preset windows | tee "$logs/ctest.log" || status=$?
+ctest --preset windows --no-tests=error | tee "$logs/ctest.log" || status=$?
 echo "windows-test: tests took $((SECONDS - start)) s"
 grep 'tests passed' "$logs/ctest.log" || echo "windows-test: CTest gave no summary"
 exit "$status"
