@@ -349,7 +349,6 @@ class Script:
     """A shell script of ours and what it names."""
 
     def __init__(self, root, path):
-        self.path = path
         self.name = str(path.relative_to(root))
         text = path.read_text()
         self.interpreter = text.splitlines()[0][2:].split() if text.startswith("#!") else []
@@ -366,8 +365,7 @@ class Script:
             if found == variables:
                 break
             variables = found
-        self.tokens = tokens
-        words = tokens
+        self.tokens = words = tokens
         self.functions = {next(iter(words[i][1])) for i in range(len(words) - 2)
                           if words[i][0] == "word" and words[i + 1] == ("op", "(")
                           and words[i + 2] == ("op", ")")}
