@@ -4,11 +4,12 @@
 #include "allocations/ResultTableModel.h"
 #include "data/ConnectionString.h"
 #include "data/DatabaseError.h"
+#include "frmMain/ExportFileName.h"
 #include "widgets/GridActions.h"
+#include "widgets/StopOrClose.h"
 #include "widgets/WindowSetup.h"
 #include "workbook/ModelSheet.h"
 
-#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -49,9 +50,9 @@ AllocationsWindow::AllocationsWindow(const QString &connectionString,
     setObjectName(QStringLiteral("formAllocations"));
     setAttribute(Qt::WA_DeleteOnClose);
     WindowSetup::useWindowFont(this);
-    const QStringList params = ConnectionString::accept(connectionString);
-    setWindowTitle(AllocationsText::windowTitle(
-        account, ConnectionString::paramValue(params, ConnectionKeys::database)));
+    m_database = ConnectionString::paramValue(ConnectionString::accept(connectionString),
+                                              ConnectionKeys::database);
+    setWindowTitle(AllocationsText::windowTitle(account, m_database));
     createControls();
     connect(m_session, &AllocationsSession::stateChanged, this,
             &AllocationsWindow::stateChanged);
@@ -77,12 +78,13 @@ void AllocationsWindow::createControls()
                      ModelSheet::of(QStringLiteral("Allocation rows"), *m_allAllocations),
                      ModelSheet::of(QStringLiteral("Posted rows"), *m_posted)};
     };
-    GridActions::attach(grdTransactions, [this] { return exportName({}); })
-        ->setWorkbookSheets(sheets);
+    GridActions::attach(grdTransactions, [this] {
+        return exportName({}, QStringLiteral("transactions"));
+    })->setWorkbookSheets(sheets);
     GridActions::attach(grdAllocations, [this] {
         const int row = grdTransactions->currentIndex().row();
-        return exportName(row < 0 ? QString()
-                                  : u'-' + QString::number(m_transactionRows.at(row).key));
+        return exportName(row < 0 ? QString() : QString::number(m_transactionRows.at(row).key),
+                          QStringLiteral("allocations"));
     })->setWorkbookSheets(sheets);
 
     auto *top = new QHBoxLayout;
@@ -104,8 +106,7 @@ void AllocationsWindow::createControls()
     connect(btnRefresh, &QPushButton::clicked, this, &AllocationsWindow::btnRefreshClick);
     connect(grdTransactions->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &AllocationsWindow::showTransaction);
-    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, this, &AllocationsWindow::stop);
+    StopOrClose::attach(this, m_session);
     auto *again = new QShortcut(QKeySequence(Qt::Key_F5), this);
     connect(again, &QShortcut::activated, this, &AllocationsWindow::btnRefreshClick);
     QWidget::setTabOrder(grdTransactions, grdAllocations);
@@ -116,10 +117,16 @@ void AllocationsWindow::createControls()
 void AllocationsWindow::selectTransaction(std::optional<qint64> iFromRecID)
 {
     m_wanted = iFromRecID;
-    // What is shown was checked when it came: its keys are whole numbers.
-    if (running() || m_transactionRows.isEmpty())
+    if (!running())
+        selectWanted();
+}
+
+// What is shown was checked when it came: its keys are whole numbers.
+void AllocationsWindow::selectWanted()
+{
+    if (m_transactionRows.isEmpty())
         return;
-    const int row = AllocationsTables::indexFor(m_found, m_transactionRows, iFromRecID);
+    const int row = AllocationsTables::indexFor(m_found, m_transactionRows, m_wanted);
     if (row >= 0)
         grdTransactions->selectRow(row);
 }
@@ -129,14 +136,9 @@ void AllocationsWindow::btnRefreshClick()
     m_session->start();
 }
 
-void AllocationsWindow::stop()
+void AllocationsWindow::stateChanged(Session::State state)
 {
-    m_session->stop();
-}
-
-void AllocationsWindow::stateChanged(AllocationsSession::State state)
-{
-    using State = AllocationsSession::State;
+    using State = Session::State;
     btnRefresh->setEnabled(!running());
     if (running())
         setCursor(Qt::BusyCursor);
@@ -159,8 +161,6 @@ void AllocationsWindow::stateChanged(AllocationsSession::State state)
     case State::Finished:
         break;
     }
-    if (!running() && m_closing)
-        close();
 }
 
 void AllocationsWindow::take(const AllocationsFound &found)
@@ -188,7 +188,7 @@ void AllocationsWindow::take(const AllocationsFound &found)
                                               ResultStatus::absoluteSum(differences),
                                               int(m_found.allocations.rows.size())));
     grdTransactions->resizeColumnsToContents();
-    selectTransaction(m_wanted);
+    selectWanted();
     if (!grdTransactions->currentIndex().isValid() && !m_transactionRows.isEmpty())
         grdTransactions->selectRow(0);
     showTransaction();
@@ -209,20 +209,8 @@ void AllocationsWindow::showTransaction()
     grdAllocations->resizeColumnsToContents();
 }
 
-QString AllocationsWindow::exportName(const QString &what) const
+QString AllocationsWindow::exportName(const QString &transaction, const QString &holds) const
 {
-    return ResultStatus::csvFileName(m_account.module, m_account.code + what)
-        .replace(QStringLiteral("-unbalanced.csv"), QStringLiteral("-allocations.csv"));
-}
-
-void AllocationsWindow::closeEvent(QCloseEvent *event)
-{
-    if (!running()) {
-        QWidget::closeEvent(event);
-        return;
-    }
-    // The run ends first; its end closes the window.
-    m_closing = true;
-    stop();
-    event->ignore();
+    return ExportFileName::of({m_database, m_account.module, m_account.code, transaction}, holds,
+                              QStringLiteral("csv"));
 }

@@ -33,4 +33,14 @@ QString amount(double value)
     return text;
 }
 
+QString grouped(const QString &plain)
+{
+    const qsizetype sign = plain.startsWith(u'-') ? 1 : 0;
+    const qsizetype point = plain.indexOf(u'.');
+    QString whole = plain.left(point < 0 ? plain.size() : point);
+    for (qsizetype at = whole.size() - 3; at > sign; at -= 3)
+        whole.insert(at, u',');
+    return whole + (point < 0 ? QString() : plain.mid(point));
+}
+
 } // namespace ValueText

@@ -14,4 +14,8 @@ namespace ValueText {
 // 0.1 + 0.2 reads "0.3" and 1e20 reads "100000000000000000000".
 [[nodiscard]] QString amount(double value);
 
+// A plain decimal with its whole digits grouped in thousands by commas, whatever
+// the locale: "-98753.09" as "-98,753.09", "1234567" as "1,234,567".
+[[nodiscard]] QString grouped(const QString &plain);
+
 } // namespace ValueText

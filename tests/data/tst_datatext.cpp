@@ -1,13 +1,15 @@
 #include "data/DecimalTotal.h"
 #include "data/OdbcDiagnostics.h"
 #include "data/Query.h"
+#include "data/ValueOrder.h"
 #include "data/ValueText.h"
 
 #include <QTest>
 
 using Records = QList<DiagnosticRecord>;
 
-// The texts a person reads: driver diagnostics, decimals and amounts.
+// The texts a person reads: driver diagnostics, decimals and amounts; the order
+// values sort in.
 class TestDataText : public QObject
 {
     Q_OBJECT
@@ -21,10 +23,14 @@ private slots:
     void decimal();
     void amount_data();
     void amount();
+    void grouped_data();
+    void grouped();
     void displayText_data();
     void displayText();
     void decimalTotal_data();
     void decimalTotal();
+    void valueOrder_data();
+    void valueOrder();
 };
 
 void TestDataText::errorFromRecords_data()
@@ -182,6 +188,26 @@ void TestDataText::amount()
     QCOMPARE(ValueText::amount(value), text);
 }
 
+void TestDataText::grouped_data()
+{
+    QTest::addColumn<QString>("plain");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("below a thousand") << "999.99" << "999.99";
+    QTest::newRow("thousands") << "98753.09" << "98,753.09";
+    QTest::newRow("millions, whole") << "1234567" << "1,234,567";
+    QTest::newRow("decimals not grouped") << "1000.0045678" << "1,000.0045678";
+    QTest::newRow("negative, three digits") << "-123.45" << "-123.45";
+    QTest::newRow("negative, six digits") << "-123456.00" << "-123,456.00";
+}
+
+void TestDataText::grouped()
+{
+    QFETCH(QString, plain);
+    QFETCH(QString, text);
+    QCOMPARE(ValueText::grouped(plain), text);
+}
+
 void TestDataText::displayText_data()
 {
     QTest::addColumn<QVariant>("value");
@@ -231,6 +257,39 @@ void TestDataText::decimalTotal()
         notAdded += sum.add(value) ? 0 : 1;
     QCOMPARE(sum.text(), total);
     QCOMPARE(notAdded, refused);
+}
+
+void TestDataText::valueOrder_data()
+{
+    QTest::addColumn<QVariant>("a");
+    QTest::addColumn<QVariant>("b");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("order");
+    const QVariant null;
+    const int decimal = int(ColumnType::Decimal);
+    QTest::newRow("NULL first") << null << QVariant("-5.00") << decimal << -1;
+    QTest::newRow("two NULLs") << null << null << int(ColumnType::Text) << 0;
+    QTest::newRow("decimals by value, not as text") << QVariant("9.00") << QVariant("10.00")
+                                                    << decimal << -1;
+    QTest::newRow("negative decimals") << QVariant("-10.00") << QVariant("-9.99") << decimal
+                                       << -1;
+    QTest::newRow("the eighteenth digit counts")
+        << QVariant("1234567890123456.01") << QVariant("1234567890123456.02") << decimal << -1;
+    QTest::newRow("minus zero is zero") << QVariant("-0.00") << QVariant("0") << decimal << 0;
+    QTest::newRow("integers") << QVariant(qlonglong(-3)) << QVariant(qlonglong(2))
+                              << int(ColumnType::Integer) << -1;
+    QTest::newRow("floats") << QVariant(10.5) << QVariant(9.75) << int(ColumnType::Float) << 1;
+}
+
+void TestDataText::valueOrder()
+{
+    QFETCH(QVariant, a);
+    QFETCH(QVariant, b);
+    QFETCH(int, type);
+    QFETCH(int, order);
+    const auto sign = [](int n) { return n < 0 ? -1 : (n > 0 ? 1 : 0); };
+    QCOMPARE(sign(ValueOrder::compare(a, b, ColumnType(type))), order);
+    QCOMPARE(sign(ValueOrder::compare(b, a, ColumnType(type))), -order);
 }
 
 QTEST_GUILESS_MAIN(TestDataText)
