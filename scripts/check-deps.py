@@ -513,7 +513,10 @@ def build_inputs(build):
 
 def link_lines(build, inside):
     """The folder's link lines without what the tree holds (the objects and libraries
-    built here), each once: (directory, argv, output)."""
+    built here), as (directory, argv, output, originals). Lines that differ only in their
+    output and their libraries become one with all the libraries: the linker finds each
+    library the same way whatever else is on the line, and one line of each kind runs in
+    a fraction of the time. The original lines are kept for when the merged one fails."""
     rules = [r for r in ninja(build, "-t", "rules").split()
              if re.search(r"(EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY)_LINKER__", r)]
     if not rules:
@@ -529,8 +532,23 @@ def link_lines(build, inside):
             output = argv[argv.index("-o") + 1]
             argv = [a for a in argv if a == output or a.startswith("-") and not
                     a.startswith("-Wl,-rpath") or not inside(absolute(entry["directory"], a))]
-            lines.setdefault(tuple(argv), (entry["directory"], argv, output))
-    return list(lines.values())
+            libraries = [a for a in argv[1:] if a != output and
+                         (a.startswith("-l") or not a.startswith("-"))]
+            options = tuple("<output>" if a == output else
+                            "<implib>" if a.startswith("-Wl,--out-implib,") else a
+                            for a in argv if a not in libraries)
+            line = lines.setdefault((entry["directory"], options), {"argv": argv,
+                                    "output": output, "libraries": [], "originals": {}})
+            line["libraries"] += [a for a in libraries if a not in line["libraries"]]
+            line["originals"].setdefault(tuple(argv), output)
+    merged = []
+    for (directory, _), line in lines.items():
+        argv, output = line["argv"], line["output"]
+        options = [a for a in argv if a == output or
+                   not (a.startswith("-l") or not a.startswith("-")) or a == argv[0]]
+        merged.append((directory, options + line["libraries"], output,
+                       [(list(a), o) for a, o in line["originals"].items()]))
+    return merged
 
 
 def traced_link(directory, argv, output, scratch):
@@ -558,6 +576,18 @@ def traced_link(directory, argv, output, scratch):
     return files
 
 
+def traced_group(directory, argv, output, originals, scratch):
+    """What a merged link line opens, or, when the merged line does not link (two
+    libraries that clash), what each of its original lines opens."""
+    try:
+        return traced_link(directory, argv, output, scratch)
+    except RuntimeError:
+        if len(originals) == 1:
+            raise
+        return [file for line, out in originals
+                for file in traced_link(directory, line, out, scratch)]
+
+
 # --- the check --------------------------------------------------------------------------
 
 def main():
@@ -570,8 +600,8 @@ def main():
     root = options.root.resolve()
     builds = [b.resolve() for b in options.builds] or \
         sorted(b.parent for b in (root / "build").glob("*/build.ninja"))
-    cache = os.environ.get("ALLOC_WINDOWS_CACHE",
-                           os.path.expanduser("~/.cache/allocation-checker-windows"))
+    cache = os.environ.get("ALLOC_WINDOWS_CACHE") or \
+        os.path.expanduser("~/.cache/allocation-checker-windows")
     ours = [str(root) + "/", os.path.realpath(cache) + "/"]
 
     def inside(path):
@@ -660,7 +690,7 @@ def main():
                 judge(who, absolute(build, path), how, extra)
             lines += [(who, extra, line) for line in link_lines(build, inside)]
         with ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
-            traces = pool.map(lambda l: traced_link(*l[2], scratch), lines)
+            traces = pool.map(lambda l: traced_group(*l[2], scratch), lines)
             for (who, extra, _), files in zip(lines, traces):
                 for path, how in files:
                     judge(who, path, how, extra)
