@@ -26,6 +26,12 @@ if [ "${1:-}" != --inside ]; then
 fi
 
 ip link set lo up
+# A Wine prefix of the tests' own, made once; Wine's .NET and HTML engines are not
+# wanted (their installers would ask). Set before the trap, whose wineserver -k must
+# end this prefix's server and no other.
+export WINEPREFIX=$PWD/build/windows/wineprefix
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDEBUG=-all
 server=build/default/tests/tdsserver/tdsserver
 logs=build/windows/test-logs
 rm -rf "$logs"
@@ -63,11 +69,6 @@ start_server slow --latency 1000
 ALLOC_TDS_SLOW_PORT=$port
 export ALLOC_TDS_PORT ALLOC_TDS_SLOW_PORT
 
-# A Wine prefix of the tests' own, made once; Wine's .NET and HTML engines are not
-# wanted (their installers would ask).
-export WINEPREFIX=$PWD/build/windows/wineprefix
-export WINEDLLOVERRIDES="mscoree,mshtml="
-export WINEDEBUG=-all
 start=$SECONDS
 if [ ! -d "$WINEPREFIX" ]; then
     wineboot --init >"$logs/wineboot.log" 2>&1
