@@ -148,7 +148,7 @@ bool measureInChild(const ListSize &list, quint16 port, int argc, char **argv)
         const QStringList params = {
             "DriverID=MSSQL", QStringLiteral("SERVER=127.0.0.1,%1").arg(port),
             "ApplicationName=bench_data", "OSAuthent=No", "User_Name=bench",
-            "Password=" + password};
+            "Password=" + password, "TrustServerCertificate=Yes"};
         std::exit(measure(list, params) ? 0 : 1);
     }
     int status = 0;

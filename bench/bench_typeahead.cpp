@@ -103,7 +103,8 @@ int main(int argc, char **argv)
         connection.setParams(
             {QStringLiteral("DriverID=MSSQL"), QStringLiteral("SERVER=127.0.0.1,%1").arg(port),
              QStringLiteral("OSAuthent=No"), QStringLiteral("User_Name=bench"),
-             QStringLiteral("Password=bench"), QStringLiteral("DATABASE=Acc")});
+             QStringLiteral("Password=bench"), QStringLiteral("DATABASE=Acc"),
+             QStringLiteral("TrustServerCertificate=Yes")});
         Query lookup(connection);
         AccountList::load(lookup, 0);
         lookup.open();

@@ -86,6 +86,7 @@ public:
         values.user = user;
         values.password = password;
         values.database = QString::fromLatin1(list.database);
+        values.trustServerCertificate = true;   // self-signed; not what is measured
         showConnected(m_window, m_watcher, values);
         settle();
     }

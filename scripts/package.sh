@@ -29,6 +29,7 @@ echo "== $deb"
 fail() { echo "package check failed: $*" >&2; exit 1; }
 
 expected="./usr/bin/allocation-checker
+./usr/share/allocation-checker/freetds.conf
 ./usr/share/applications/$id.desktop
 ./usr/share/doc/allocation-checker/README.md
 ./usr/share/doc/allocation-checker/changelog.gz
@@ -49,7 +50,8 @@ $(diff <(echo "$expected") <(echo "$files"))"
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for wanted in libqt6widgets6 libqt6network6 libodbc2 libxlsxwriter4 tdsodbc; do
+for wanted in libqt6widgets6 libqt6network6 libodbc2 libxlsxwriter4 libgnutls30 tdsodbc \
+              ca-certificates; do
     [[ ", $depends," == *", $wanted"[\ ,]* ]] || fail "Depends lacks $wanted"
 done
 

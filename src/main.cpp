@@ -1,4 +1,5 @@
 #include "frmMain/TformMain.h"
+#include "widgets/NoFilesKept.h"
 
 #include <QApplication>
 #include <QDirIterator>
@@ -21,6 +22,7 @@ QIcon programIcon()
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    NoFilesKept::apply();
     QApplication::setApplicationName(QStringLiteral("Allocation Checker"));
     QApplication::setDesktopFileName(QStringLiteral(ALLOC_APP_ID));
     QApplication::setWindowIcon(programIcon());

@@ -34,6 +34,8 @@ QStringList buildParams(const MssqlPageInputs &inputs, const QString &applicatio
     params.append(QStringLiteral("MARS=yes"));
     params.append(forListing ? QStringLiteral("DATABASE=master")
                              : QStringLiteral("DATABASE=") + inputs.database);
+    if (inputs.trustServerCertificate)
+        params.append(QString(ConnectionKeys::trustServerCertificate) + QStringLiteral("=Yes"));
     return params;
 }
 

@@ -17,16 +17,18 @@ struct MssqlPageInputs
     QString user;
     QString password;
     QString database;
+    bool trustServerCertificate = false;   // "Trust server certificate": not checked
 
     bool operator==(const MssqlPageInputs &) const = default;
 };
 
-// The parameter list "OK" connects with.
+// The parameter list "OK" connects with. "Trust server certificate" adds
+// "TrustServerCertificate=Yes" as the last line; unticked, the list has no such line.
 [[nodiscard]] QStringList BuildConnectionParams(const MssqlPageInputs &inputs,
                                                 const QString &applicationName);
 
 // The parameter list the database list connects with: the server square-bracketed
-// with a custom port, database always master.
+// with a custom port, database always master, the certificate as for "OK".
 [[nodiscard]] QStringList BuildListingParams(const MssqlPageInputs &inputs,
                                              const QString &applicationName);
 
@@ -43,7 +45,8 @@ struct ReadBackResult
 // come back exactly). Lines are read in order, a later one overriding an earlier
 // one; only the server value loses its braces. current holds the page as it is
 // (fields not mentioned keep their values; the port keeps its value when the
-// string's port does not convert). "Windows Authentication" always starts clear.
+// string's port does not convert). "Windows Authentication" always starts clear, and
+// "Trust server certificate" stays as it was: the dialog opens with it clear.
 [[nodiscard]] ReadBackResult ReadConnectionParams(QStringList &connectionParams,
                                                   const QString &connectionString,
                                                   const QString &fixedDatabase,

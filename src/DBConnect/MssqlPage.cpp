@@ -44,6 +44,13 @@ MssqlPage::MssqlPage(QWidget *parent)
     lblDBName = named(new QLabel(QStringLiteral("Database"), this), "lblDBName");
     cbbDbNames = editableCombo(this, "cbbDbNames");
     cbbDbNames->setEditText(QStringLiteral("master"));
+    cbTrustServerCertificate = named(
+        new QCheckBox(QStringLiteral("Trust server certificate"), this),
+        "cbTrustServerCertificate");
+    cbTrustServerCertificate->setToolTip(QStringLiteral(
+        "Connect without checking the server's certificate: for a server you know whose "
+        "certificate no authority of this machine vouches for (a self-signed one). The "
+        "connection stays encrypted."));
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -51,7 +58,8 @@ MssqlPage::MssqlPage(QWidget *parent)
     const QList<QPair<QWidget *, int>> rows = {
         {lbl1, 13}, {cbbServername, 21}, {cbdefaultport, 17}, {seCustomPort, 21},
         {cbAuthentication, 17}, {lblUSername, 13}, {edtUSername, 21}, {lblPassword, 13},
-        {edtPassword, 21}, {lblDBName, 13}, {cbbDbNames, 21}};
+        {edtPassword, 21}, {lblDBName, 13}, {cbbDbNames, 21},
+        {cbTrustServerCertificate, trustBoxHeight}};
     for (const auto &[widget, height] : rows) {
         widget->setFixedSize(215, height);
         column->addWidget(widget, 0, Qt::AlignLeft);
@@ -61,8 +69,8 @@ MssqlPage::MssqlPage(QWidget *parent)
 
 void MssqlPage::arrangeTabOrder()
 {
-    WindowSetup::setTabOrder({cbbDbNames, edtPassword, edtUSername, cbAuthentication,
-                              seCustomPort, cbdefaultport, cbbServername});
+    WindowSetup::setTabOrder({cbTrustServerCertificate, cbbDbNames, edtPassword, edtUSername,
+                              cbAuthentication, seCustomPort, cbdefaultport, cbbServername});
 }
 
 MssqlPageInputs MssqlPage::inputs() const
@@ -75,6 +83,7 @@ MssqlPageInputs MssqlPage::inputs() const
     inputs.user = edtUSername->text();
     inputs.password = edtPassword->text();
     inputs.database = cbbDbNames->currentText();
+    inputs.trustServerCertificate = cbTrustServerCertificate->isChecked();
     return inputs;
 }
 

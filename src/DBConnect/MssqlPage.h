@@ -24,6 +24,7 @@ struct MssqlControls
     QLineEdit *edtPassword = nullptr;
     QLabel *lblDBName = nullptr;
     QComboBox *cbbDbNames = nullptr;
+    QCheckBox *cbTrustServerCertificate = nullptr;
 };
 
 // The "MSSQL" page of the connection dialog: one column of top-aligned controls,
@@ -35,7 +36,10 @@ class MssqlPage : public QWidget, public MssqlControls
 public:
     explicit MssqlPage(QWidget *parent = nullptr);
 
-    // Tab runs from the database box at the bottom up to the server box at the top;
+    // The certificate's tick box: the page is taller than its other controls need by it.
+    static constexpr int trustBoxHeight = 17;
+
+    // Tab runs from the certificate's tick box at the bottom up to the server box at the top;
     // once the page is in its window.
     void arrangeTabOrder();
 

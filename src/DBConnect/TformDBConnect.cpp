@@ -14,6 +14,7 @@
 #include "widgets/WindowSetup.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -59,7 +60,9 @@ TformDBConnect::TformDBConnect(QWidget *parent)
     setObjectName(QStringLiteral("formDBConnect"));
     setWindowTitle(QStringLiteral("SQL Connection"));
     WindowSetup::useWindowFont(this);
-    setFixedSize(223, 266);
+    // Taller than the page's own controls need by the height of the certificate's
+    // tick box, which the page would not hold otherwise.
+    setFixedSize(223, 266 + MssqlPage::trustBoxHeight);
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     move(screen.center() - rect().center());
 
@@ -73,7 +76,7 @@ TformDBConnect::~TformDBConnect() = default;
 void TformDBConnect::createControls()
 {
     pnlButtons = named(new QWidget(this), "pnlButtons");
-    pnlButtons->setGeometry(0, 231, 223, 35);
+    pnlButtons->setGeometry(0, 231 + MssqlPage::trustBoxHeight, 223, 35);
     btnOK = named(new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton),
                                   QStringLiteral("OK"), pnlButtons), "btnOK");
     btnOK->setGeometry(0, 0, 75, 35);
@@ -82,7 +85,7 @@ void TformDBConnect::createControls()
     btnCancel->setGeometry(75, 0, 75, 35);
 
     pgc1 = named(new QTabWidget(this), "pgc1");
-    pgc1->setGeometry(0, 0, 223, 231);
+    pgc1->setGeometry(0, 0, 223, 231 + MssqlPage::trustBoxHeight);
     tsMSSQL = named(new MssqlPage, "tsMSSQL");
     pgc1->addTab(tsMSSQL, QStringLiteral("MSSQL"));
     tsODBC = named(new QWidget, "tsODBC");
@@ -127,6 +130,7 @@ void TformDBConnect::showEvent(QShowEvent *event)
 
 void TformDBConnect::FormShow()
 {
+    tsMSSQL->cbTrustServerCertificate->setChecked(false);
     if (!currentconnection.isEmpty()) {
         QStringList params = session->con.params();
         const ReadBackResult readBack =

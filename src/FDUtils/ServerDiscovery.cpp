@@ -1,6 +1,7 @@
 #include "FDUtils/ServerDiscovery.h"
 
 #include <QDeadlineTimer>
+#include <QHostInfo>
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
 #include <QSet>
@@ -16,6 +17,7 @@ namespace {
 
 constexpr char requestBroadcast = 0x02;
 constexpr char requestUnicast = 0x03;
+constexpr char requestInstance = 0x04;
 constexpr char replyType = 0x05;
 constexpr qsizetype replyHeaderSize = 3;   // 05, text length (16 bits, little-endian)
 
@@ -52,15 +54,17 @@ QString listedName(QStringView server, QStringView instance)
     return server.toString() + u'\\' + instance.toString();
 }
 
+// One instance's "name;value;" pairs, in the order sent.
+using InstanceText = QList<QPair<QStringView, QStringView>>;
+
 // Instances are runs of "name;value;" pairs, each closed by an empty name
-// (";;" after the last value). Anything else makes the whole text invalid.
-QStringList parseText(QStringView text)
+// (";;" after the last value). Anything else makes the whole text invalid (empty).
+QList<InstanceText> parseInstances(QStringView text)
 {
-    QStringList names;
+    QList<InstanceText> instances;
     qsizetype pos = 0;
     while (pos < text.size()) {
-        QStringView server;
-        QStringView instance;
+        InstanceText pairs;
         for (;;) {
             const qsizetype keyEnd = text.indexOf(u';', pos);
             if (keyEnd < 0)
@@ -72,19 +76,33 @@ QStringList parseText(QStringView text)
             const qsizetype valueEnd = text.indexOf(u';', pos);
             if (valueEnd < 0)
                 return {};
-            const QStringView value = text.sliced(pos, valueEnd - pos);
+            pairs.append({key, text.sliced(pos, valueEnd - pos)});
             pos = valueEnd + 1;
-            if (key.compare(u"ServerName", Qt::CaseInsensitive) == 0)
-                server = value;
-            else if (key.compare(u"InstanceName", Qt::CaseInsensitive) == 0)
-                instance = value;
         }
-        const QString name = listedName(server, instance);
-        if (name.isEmpty())
-            return {};
-        names.append(name);
+        instances.append(pairs);
     }
-    return names;
+    return instances;
+}
+
+QStringView valueOf(const InstanceText &pairs, QStringView key)
+{
+    for (const auto &[name, value] : pairs) {
+        if (name.compare(key, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
+// The text of a well-formed reply (05, its length, the text); empty otherwise.
+QString replyText(const QByteArray &datagram)
+{
+    if (datagram.size() < replyHeaderSize || datagram.at(0) != replyType)
+        return {};
+    const qsizetype length = qsizetype(uchar(datagram.at(1)))
+                             | qsizetype(uchar(datagram.at(2))) << 8;
+    if (length != datagram.size() - replyHeaderSize)
+        return {};
+    return decodeText(datagram.sliced(replyHeaderSize));
 }
 
 std::runtime_error failure(const QString &message)
@@ -173,13 +191,68 @@ QString nothingAnswered(int waitMs)
 
 QStringList parseReply(const QByteArray &datagram)
 {
-    if (datagram.size() < replyHeaderSize || datagram.at(0) != replyType)
-        return {};
-    const qsizetype length = qsizetype(uchar(datagram.at(1)))
-                             | qsizetype(uchar(datagram.at(2))) << 8;
-    if (length != datagram.size() - replyHeaderSize)
-        return {};
-    return parseText(decodeText(datagram.sliced(replyHeaderSize)));
+    const QString text = replyText(datagram);
+    QStringList names;
+    for (const InstanceText &pairs : parseInstances(text)) {
+        const QString name =
+            listedName(valueOf(pairs, u"ServerName"), valueOf(pairs, u"InstanceName"));
+        if (name.isEmpty())
+            return {};
+        names.append(name);
+    }
+    return names;
+}
+
+std::optional<quint16> parseInstancePort(const QByteArray &datagram, QStringView instance)
+{
+    const QString text = replyText(datagram);
+    for (const InstanceText &pairs : parseInstances(text)) {
+        if (valueOf(pairs, u"InstanceName").compare(instance, Qt::CaseInsensitive) != 0)
+            continue;
+        const QStringView tcp = valueOf(pairs, u"tcp");
+        bool digits = !tcp.isEmpty() && tcp.size() <= 5;
+        for (const QChar c : tcp)
+            digits = digits && c >= u'0' && c <= u'9';
+        const int port = digits ? tcp.toInt() : 0;
+        if (port < 1 || port > 65535)
+            return std::nullopt;
+        return quint16(port);
+    }
+    return std::nullopt;
+}
+
+std::optional<quint16> instancePort(const QString &host, const QString &instance, int waitMs,
+                                    quint16 browserPort)
+{
+    const QDeadlineTimer deadline(qMax(waitMs, 0));
+    QHostAddress address(host);
+    if (address.isNull()) {
+        const QList<QHostAddress> found = QHostInfo::fromName(host).addresses();
+        if (found.isEmpty())
+            return std::nullopt;
+        address = found.first();
+    }
+    // Instance names are ASCII: letters, digits and a few signs.
+    const bool ascii = std::all_of(instance.cbegin(), instance.cend(),
+                                   [](QChar c) { return c.unicode() < 0x7F; });
+    QUdpSocket socket;
+    const QByteArray request = requestInstance + instance.toLatin1() + '\0';
+    if (!isPlainName(instance) || !ascii
+        || socket.writeDatagram(request, address, browserPort) != request.size())
+        return std::nullopt;
+    while (!deadline.hasExpired()) {
+        if (!socket.hasPendingDatagrams()
+            && !socket.waitForReadyRead(int(deadline.remainingTime())))
+            return std::nullopt;
+        while (socket.hasPendingDatagrams()) {
+            const QNetworkDatagram reply = socket.receiveDatagram();
+            if (reply.senderAddress().isEqual(address, QHostAddress::TolerantConversion)) {
+                if (const auto port = parseInstancePort(reply.data(), instance))
+                    return port;
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace ServerDiscovery

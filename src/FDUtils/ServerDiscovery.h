@@ -4,6 +4,9 @@
 #include <QHostAddress>
 #include <QList>
 #include <QStringList>
+#include <QStringView>
+
+#include <optional>
 
 #include <functional>
 
@@ -32,6 +35,19 @@ inline constexpr int defaultWaitMs = 2000;
 // Instance names ("HOST" or "HOST\INSTANCE") in one SSRP reply datagram; a
 // malformed, truncated or oversized reply gives an empty list.
 [[nodiscard]] QStringList parseReply(const QByteArray &datagram);
+
+// The TCP port of the instance (its name compared without regard to case) in one SSRP
+// reply datagram; none when the reply is malformed or names no such instance or no
+// usable port.
+[[nodiscard]] std::optional<quint16> parseInstancePort(const QByteArray &datagram,
+                                                      QStringView instance);
+
+// The TCP port the named instance listens on, as the SQL Server Browser of host
+// (a name, looked up, or an address) says when asked for that one instance (04, the
+// name, 00 to UDP browserPort, as drivers ask); none when nothing usable came from
+// that host within waitMs.
+[[nodiscard]] std::optional<quint16> instancePort(const QString &host, const QString &instance,
+                                                  int waitMs, quint16 browserPort = 1434);
 
 } // namespace ServerDiscovery
 

@@ -6,6 +6,7 @@
 #include "data/DatabaseError.h"
 #include "frmMain/ExportFileName.h"
 #include "widgets/GridActions.h"
+#include "widgets/PlainText.h"
 #include "widgets/StopOrClose.h"
 #include "widgets/WindowSetup.h"
 #include "workbook/ModelSheet.h"
@@ -52,7 +53,8 @@ AllocationsWindow::AllocationsWindow(const QString &connectionString,
     WindowSetup::useWindowFont(this);
     m_database = ConnectionString::paramValue(ConnectionString::accept(connectionString),
                                               ConnectionKeys::database);
-    setWindowTitle(AllocationsText::windowTitle(account, m_database));
+    setWindowTitle(
+        PlainText::windowTitle(AllocationsText::windowTitle(account, m_database)));
     createControls();
     connect(m_session, &AllocationsSession::stateChanged, this,
             &AllocationsWindow::stateChanged);
@@ -64,6 +66,7 @@ AllocationsWindow::AllocationsWindow(const QString &connectionString,
 void AllocationsWindow::createControls()
 {
     lblStatus = named(new QLabel(this), "lblStatus");
+    lblStatus->setTextFormat(Qt::PlainText);
     lblStatus->setWordWrap(true);
     lblStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
     btnRefresh = named(new QPushButton(QStringLiteral("&Read again"), this), "btnRefresh");
@@ -73,6 +76,7 @@ void AllocationsWindow::createControls()
     grdTransactions->setSelectionMode(QAbstractItemView::SingleSelection);
     grdAllocations = grid(this, m_allocations, "grdAllocations");
     lblAllocations = named(new QLabel(this), "lblAllocations");
+    lblAllocations->setTextFormat(Qt::PlainText);
     const auto sheets = [this] {
         return QList{ModelSheet::of(QStringLiteral("Transactions"), *m_transactions),
                      ModelSheet::of(QStringLiteral("Allocation rows"), *m_allAllocations),

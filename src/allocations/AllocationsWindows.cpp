@@ -1,6 +1,7 @@
 #include "allocations/AllocationsWindows.h"
 
 #include "allocations/AllocationsWindow.h"
+#include "data/Connection.h"
 #include "data/ConnectionString.h"
 
 AllocationsWindows::AllocationsWindows(QWidget *parent,
@@ -17,9 +18,12 @@ AllocationsWindow *AllocationsWindows::show(const Account &account,
 {
     const QString connectionString =
         database.isEmpty() ? m_connectionString()
-                           : ConnectionString::withDatabase(m_connectionString(), database);
-    const QString id = ConnectionString::paramValue(ConnectionString::accept(connectionString),
-                                                    ConnectionKeys::database)
+                           : Connection::withDatabase(m_connectionString(), database);
+    const QString id = (database.isEmpty()
+                            ? ConnectionString::paramValue(
+                                  ConnectionString::accept(connectionString),
+                                  ConnectionKeys::database)
+                            : database)
                        + u'\n' + account.module + u' ' + account.key;
     AllocationsWindow *window = m_open.value(id);
     if (!window) {

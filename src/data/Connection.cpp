@@ -1,7 +1,10 @@
 #include "data/Connection.h"
 
 #include "data/ConnectionString.h"
+#include "data/DatabaseError.h"
 #include "data/Link.h"
+#include "data/OdbcEnvironment.h"
+#include "data/OdbcTranslation.h"
 
 struct Connection::Private
 {
@@ -35,6 +38,23 @@ void Connection::setConnectionString(const QString &text)
 QString Connection::connectionString() const
 {
     return ConnectionString::produce(d->params);
+}
+
+bool Connection::canPassInConnectionString(const QString &value)
+{
+    return OdbcTranslation::canPass(
+        value, OdbcTranslation::chooseSqlServerDriver(OdbcEnvironment::driverNames()));
+}
+
+QString Connection::withDatabase(const QString &connectionString, const QString &database)
+{
+    bool passes = false;
+    try {
+        passes = canPassInConnectionString(database);
+    } catch (const DatabaseError &) {
+    }
+    return passes ? ConnectionString::withDatabase(connectionString, database)
+                  : ConnectionString::withCurrentCatalog(connectionString, database);
 }
 
 void Connection::setLoginTimeout(int seconds)

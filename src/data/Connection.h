@@ -33,6 +33,18 @@ public:
     void setConnectionString(const QString &text);
     [[nodiscard]] QString connectionString() const;
 
+    // Whether the value (a database name from the server, say) can be written into
+    // the installed driver's connection string so that every layer reads it as that
+    // one value (OdbcTranslation::canPass). A name that cannot goes in the list as
+    // ConnectionKeys::currentCatalog instead. Throws DatabaseError when no SQL Server
+    // driver is installed.
+    [[nodiscard]] static bool canPassInConnectionString(const QString &value);
+    // The connection string with only its database changed, the name in the string
+    // when it can travel there, else made current after the login (so also when no
+    // SQL Server driver is installed, which the connect then reports).
+    [[nodiscard]] static QString withDatabase(const QString &connectionString,
+                                              const QString &database);
+
     // Seconds to wait for the server to answer the login (15 unless changed).
     void setLoginTimeout(int seconds);
     [[nodiscard]] int loginTimeout() const;

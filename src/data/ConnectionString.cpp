@@ -176,16 +176,31 @@ QString paramValue(const QStringList &params, const QString &key)
     return {};
 }
 
-QString withDatabase(const QString &connectionString, const QString &database)
+namespace {
+
+QString withDatabaseLine(const QString &connectionString, const QString &line)
 {
     QStringList params = accept(connectionString);
-    params.removeIf([](const QString &line) {
-        return lineKey(line).compare(ConnectionKeys::database,
-                                                       Qt::CaseInsensitive)
-               == 0;
+    params.removeIf([](const QString &param) {
+        const QString key = lineKey(param);
+        return key.compare(ConnectionKeys::database, Qt::CaseInsensitive) == 0
+               || key.compare(ConnectionKeys::currentCatalog, Qt::CaseInsensitive) == 0;
     });
-    params.append(QString(ConnectionKeys::database) + u'=' + database);
+    params.append(line);
     return produce(params);
+}
+
+} // namespace
+
+QString withDatabase(const QString &connectionString, const QString &database)
+{
+    return withDatabaseLine(connectionString, QString(ConnectionKeys::database) + u'=' + database);
+}
+
+QString withCurrentCatalog(const QString &connectionString, const QString &database)
+{
+    return withDatabaseLine(connectionString,
+                            QString(ConnectionKeys::currentCatalog) + u'=' + database);
 }
 
 } // namespace ConnectionString

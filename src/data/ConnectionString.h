@@ -15,6 +15,12 @@ inline constexpr QLatin1String userName{"User_Name"};
 inline constexpr QLatin1String password{"Password"};
 inline constexpr QLatin1String mars{"MARS"};
 inline constexpr QLatin1String database{"DATABASE"};
+// "Yes": the server's certificate is not checked (the connection stays encrypted).
+inline constexpr QLatin1String trustServerCertificate{"TrustServerCertificate"};
+// A database to make current after the login (the driver quotes its name in a USE),
+// for a name that cannot travel in a connection string; not part of the driver's
+// string. Every connect of the list, reconnects included, ends in that database.
+inline constexpr QLatin1String currentCatalog{"CurrentCatalog"};
 
 } // namespace ConnectionKeys
 
@@ -46,9 +52,13 @@ namespace ConnectionString {
 // none. The first line is the one produce() keeps.
 [[nodiscard]] QString paramValue(const QStringList &params, const QString &key);
 
-// The connection string with only its database changed: every DATABASE line
-// left out and one for database added at the end.
+// The connection string with only its database changed: every DATABASE and
+// CurrentCatalog line left out and one for database added at the end.
 [[nodiscard]] QString withDatabase(const QString &connectionString, const QString &database);
+// The same with the database made current after the login instead (a CurrentCatalog
+// line), so that the login goes to the login's own default database.
+[[nodiscard]] QString withCurrentCatalog(const QString &connectionString,
+                                         const QString &database);
 
 // The key of a line: the text before its first "="; empty when it has none
 // (such a line counts for nothing).

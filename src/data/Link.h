@@ -17,7 +17,8 @@ class Link
 {
 public:
     // Connects with a parameter list ("key=value" lines), waiting at most
-    // loginTimeoutSeconds for the server. Throws DatabaseError.
+    // loginTimeoutSeconds for the server; then makes the list's CurrentCatalog the
+    // current database, if it names one. Throws DatabaseError.
     [[nodiscard]] static std::shared_ptr<Link> open(const QStringList &params,
                                                     int loginTimeoutSeconds);
 
@@ -27,6 +28,10 @@ public:
     Link &operator=(const Link &) = delete;
 
     [[nodiscard]] SQLHDBC handle() const { return m_dbc.get(); }
+
+    // Makes the database the current one (SQL_ATTR_CURRENT_CATALOG). Throws
+    // DatabaseError with the server's reason.
+    void setCurrentCatalog(const QString &database);
 
     // The driver found the link dead (FreeTDS reports a drop during a fetch with
     // SQLSTATE 01000, "Unexpected EOF from the server").

@@ -178,6 +178,19 @@ DatabaseError encryptionNotSupported(const ServerAddress &address)
         QStringLiteral("08001"), connectionFailed);
 }
 
+DatabaseError certificateRefused(const ServerAddress &address, const QStringList &reasons)
+{
+    return DatabaseError(
+        QStringLiteral("Unable to connect: the server's certificate is not trusted%1: %2. So "
+                       "the server has not proved that it is the one you named, and no login "
+                       "was sent. If you "
+                       "know this server (many use a certificate of their own making), tick "
+                       "\"Trust server certificate\" and connect again: the connection is "
+                       "still encrypted, but the server's identity is then not checked.")
+            .arg(addressText(address), reasons.join(QStringLiteral("; "))),
+        QStringLiteral("08001"), connectionFailed);
+}
+
 bool isLinkLost(const QString &sqlState)
 {
     return sqlState.startsWith(u"08") || sqlState == u"HYT00" || sqlState == u"HYT01";

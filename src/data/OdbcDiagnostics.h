@@ -45,6 +45,11 @@ namespace OdbcDiagnostics {
 // The message for a server that cannot encrypt, which the program does not log in to.
 [[nodiscard]] DatabaseError encryptionNotSupported(const ServerAddress &address);
 
+// The message for a server whose certificate failed the check, with the reasons in
+// words; no login was sent to it.
+[[nodiscard]] DatabaseError certificateRefused(const ServerAddress &address,
+                                               const QStringList &reasons);
+
 // The SQLSTATE says the link to the server is gone (08S01 and friends).
 [[nodiscard]] bool isLinkLost(const QString &sqlState);
 

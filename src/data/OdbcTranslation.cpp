@@ -2,9 +2,13 @@
 
 #include "data/ConnectionString.h"
 #include "data/DatabaseError.h"
+#include "data/FreeTdsSettings.h"
 #include "data/ServerAddress.h"
 
 #include <QList>
+
+#include <algorithm>
+#include <optional>
 
 namespace OdbcTranslation {
 
@@ -24,42 +28,96 @@ struct Attribute
     throw DatabaseError(message);
 }
 
-// Microsoft's drivers (and the Windows driver manager): braces, "}" doubled.
-QString escapeMicrosoft(const QString &value)
+// unixODBC reads a wide connection string through the low byte of each UTF-16 unit;
+// Windows' driver manager and the drivers read the units themselves.
+bool readsAs(QChar c, char ascii)
 {
+    return (c.unicode() & 0xFF) == char16_t(ascii);
+}
+
+bool anyReadsAs(const QString &value, char ascii)
+{
+    return std::any_of(value.cbegin(), value.cend(),
+                       [ascii](QChar c) { return readsAs(c, ascii); });
+}
+
+// As it is: every reading ends it at the next ";", and none may take it for a braced
+// value. Blanks at either end are kept apart too: a driver may trim them.
+std::optional<QString> plainForm(const QString &value, Escaping escaping)
+{
+    if (anyReadsAs(value, ';') || readsAs(value.front(), '{'))
+        return std::nullopt;
+    if (escaping == Escaping::Microsoft && (value.front().isSpace() || value.back().isSpace()))
+        return std::nullopt;
+    return value;
+}
+
+// In braces: FreeTDS ends the value at the first "}" followed by ";", unixODBC at
+// the first "}" not followed by another, so no reading may find a "}" inside.
+std::optional<QString> bracedForm(const QString &value)
+{
+    if (anyReadsAs(value, '}'))
+        return std::nullopt;
+    return u'{' + value + u'}';
+}
+
+// In braces with "}" doubled, as Microsoft's drivers and the driver managers read
+// it: only a real "}" may read as one, so that each is doubled in every reading.
+std::optional<QString> doubledBracesForm(const QString &value)
+{
+    const bool foreignBrace = std::any_of(value.cbegin(), value.cend(), [](QChar c) {
+        return readsAs(c, '}') && c != u'}';
+    });
+    if (foreignBrace)
+        return std::nullopt;
     QString inner = value;
     inner.replace(u'}', QStringLiteral("}}"));
     return u'{' + inner + u'}';
 }
 
-// What FreeTDS and unixODBC (which both read the whole string) read alike:
-// unbraced up to the next ";", or braced with no "}" inside.
-QString escapeCommon(const Attribute &attribute, const QString &driverName)
+std::optional<QString> safeForm(const QString &value, Escaping escaping)
+{
+    if (value.isEmpty() || value.contains(QChar(u'\0')))
+        return std::nullopt;
+    if (escaping == Escaping::Microsoft) {
+        if (auto braced = doubledBracesForm(value))
+            return braced;
+        return plainForm(value, escaping);
+    }
+    if (auto plain = plainForm(value, escaping))
+        return plain;
+    return bracedForm(value);
+}
+
+QString escaped(const Attribute &attribute, Escaping escaping, const QString &driverName)
 {
     const QString &value = attribute.value;
-    if (!value.contains(u';') && !value.startsWith(u'{'))
+    if (value.contains(QChar(u'\0'))) {
+        refuse(QStringLiteral("The %1 contains a NUL character, which cannot be passed "
+                              "to the ODBC driver.")
+                   .arg(attribute.what));
+    }
+    if (value.isEmpty())
         return value;
-    if (!value.contains(u'}'))
-        return u'{' + value + u'}';
-    refuse(QStringLiteral("The %1 cannot be passed safely to the ODBC driver \"%2\": a value "
-                          "that holds \"}\" may not also hold \";\" or begin with \"{\".")
-               .arg(attribute.what, driverName));
+    if (const std::optional<QString> form = safeForm(value, escaping))
+        return *form;
+    const bool asTyped = value.contains(u'}') && (value.contains(u';') || value.startsWith(u'{'));
+    refuse(QStringLiteral("The %1 cannot be passed safely to the ODBC driver \"%2\": %3")
+               .arg(attribute.what, driverName,
+                    asTyped ? QStringLiteral("a value that holds \"}\" may not also hold "
+                                             "\";\" or begin with \"{\".")
+                            : QStringLiteral("the driver manager reads some of its letters "
+                                             "as \";\", \"{\" or \"}\" (\"л\" as \";\", "
+                                             "\"Ž\" as \"}\", for example), and a value may "
+                                             "not hold \"}\" that way together with \";\" "
+                                             "or a leading \"{\".")));
 }
 
 QString assemble(const QList<Attribute> &attributes, Escaping escaping, const QString &driverName)
 {
     QString text;
-    for (const Attribute &attribute : attributes) {
-        if (attribute.value.contains(QChar(u'\0'))) {
-            refuse(QStringLiteral("The %1 contains a NUL character, which cannot be passed "
-                                  "to the ODBC driver.")
-                       .arg(attribute.what));
-        }
-        text += attribute.keyword + u'=';
-        text += escaping == Escaping::Microsoft ? escapeMicrosoft(attribute.value)
-                                                : escapeCommon(attribute, driverName);
-        text += u';';
-    }
+    for (const Attribute &attribute : attributes)
+        text += attribute.keyword + u'=' + escaped(attribute, escaping, driverName) + u';';
     return text;
 }
 
@@ -74,6 +132,7 @@ QString mssqlConnectionString(const QStringList &params, const Driver &driver)
 {
     using ConnectionString::paramValue;
     const bool freeTds = driver.kind == DriverKind::FreeTds;
+    const bool checked = !trustsServerCertificate(params);
     const ServerAddress address = ServerAddress::fromParams(params);
     const std::optional<int> port = address.checkedPort();
 
@@ -82,7 +141,16 @@ QString mssqlConnectionString(const QStringList &params, const Driver &driver)
     if (freeTds) {
         if (address.host.isEmpty())
             refuse(QStringLiteral("No server name is given."));
-        if (!port) {
+        if (checked) {
+            // The host goes to FreeTDS as TDSHOST; the section names the authorities.
+            if (!port && address.namesInstance()) {
+                refuse(QStringLiteral("The port of the instance %1 has not been looked up.")
+                           .arg(address.host));
+            }
+            attributes.append({QStringLiteral("Servername"), FreeTdsSettings::section, {}});
+            attributes.append({QStringLiteral("Port"),
+                               QString::number(port.value_or(defaultSqlServerPort)), {}});
+        } else if (!port) {
             attributes.append({QStringLiteral("Server"), address.host,
                                QStringLiteral("server name")});
             if (!address.namesInstance())   // FreeTDS dials no host without a port
@@ -99,15 +167,15 @@ QString mssqlConnectionString(const QStringList &params, const Driver &driver)
         attributes.append({QStringLiteral("ClientCharset"), QStringLiteral("UTF-8"), {}});
         // Everything encrypted, or no connection: by default only the login is, and a
         // server (or whoever answers in its place) that says it cannot encrypt gets
-        // the login in the clear. Without a CA file the certificate is not checked.
+        // the login in the clear.
         attributes.append({QStringLiteral("Encryption"), QStringLiteral("require"), {}});
     } else {
         const QString server = port ? address.host + u',' + QString::number(*port)
                                     : address.host;
         attributes.append({QStringLiteral("Server"), server, QStringLiteral("server name")});
-        // As with FreeTDS: encrypted, the (mostly self-signed) certificate not checked.
         attributes.append({QStringLiteral("Encrypt"), QStringLiteral("yes"), {}});
-        attributes.append({QStringLiteral("TrustServerCertificate"), QStringLiteral("yes"), {}});
+        attributes.append({QStringLiteral("TrustServerCertificate"),
+                           checked ? QStringLiteral("no") : QStringLiteral("yes"), {}});
     }
 
     if (asksWindowsAuthentication(params)) {
@@ -213,6 +281,30 @@ QString toOdbcConnectionString(const QStringList &params, const Driver &driver)
             QStringLiteral("The connection parameters name no driver (DriverID)."));
     throw DatabaseError(QStringLiteral("The driver \"%1\" is not supported; use MSSQL or ODBC.")
                             .arg(driverId));
+}
+
+bool canPass(const QString &value, const Driver &driver)
+{
+    return safeForm(value, driver.kind == DriverKind::Microsoft ? Escaping::Microsoft
+                                                               : Escaping::Common)
+        .has_value();
+}
+
+bool trustsServerCertificate(const QStringList &params)
+{
+    return isYes(ConnectionString::paramValue(params, ConnectionKeys::trustServerCertificate));
+}
+
+bool checksThroughFreeTdsSettings(const QStringList &params, const Driver &driver)
+{
+    const QString driverId = ConnectionString::paramValue(params, ConnectionKeys::driverId);
+    return driver.kind == DriverKind::FreeTds && !trustsServerCertificate(params)
+        && driverId.trimmed().compare(u"MSSQL", Qt::CaseInsensitive) == 0;
+}
+
+QString certificateHost(const QStringList &params)
+{
+    return ServerAddress::fromParams(params).machine();
 }
 
 bool asksWindowsAuthentication(const QStringList &params)

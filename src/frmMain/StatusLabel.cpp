@@ -1,5 +1,7 @@
 #include "frmMain/StatusLabel.h"
 
+#include "widgets/PlainText.h"
+
 StatusLabel::StatusLabel(QWidget *parent)
     : QLabel(parent)
 {
@@ -13,7 +15,7 @@ void StatusLabel::setStatus(const QString &brief, const QString &full, const QSt
     m_brief = brief;
     m_full = full.isEmpty() ? brief : full;
     m_whole = whole;
-    setToolTip(m_full);
+    setToolTip(PlainText::toolTip(m_full));
     fit();
 }
 

@@ -3,6 +3,7 @@
 #include "data/ValueText.h"
 #include "scan/ScanText.h"
 #include "widgets/GridKeys.h"
+#include "widgets/PlainText.h"
 
 #include <QHeaderView>
 #include <QScrollBar>
@@ -58,7 +59,7 @@ void PairSummaryTable::showPair(int row, const PairSummary &pair)
         auto *cell = new QTableWidgetItem(cells[column]);
         if (column >= Checked && column <= Total)
             cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        cell->setToolTip(pair.message);
+        cell->setToolTip(PlainText::toolTip(pair.message));
         setItem(row, column, cell);
     }
     resizeColumnsToContents();

@@ -17,9 +17,15 @@ QList<ScanPair> chosen(const QStringList &databases, const QStringList &modules)
 
 QString skipWhenConnecting(const DatabaseError &error)
 {
-    // Cannot open database; the server principal cannot access it.
+    // Cannot open the database (at the login, or made current after it: no such
+    // database, offline, being recovered or restored, single user, in transition, a
+    // replica that cannot be read); the server principal cannot access it.
+    static constexpr int unopenable[] = {4060, 911, 916, 922, 924, 927, 942, 952, 976, 978};
     const int number = error.nativeError();
-    return number == 4060 || number == 916 ? QString(cannotOpen) : QString();
+    return std::find(std::begin(unopenable), std::end(unopenable), number)
+                   != std::end(unopenable)
+               ? QString(cannotOpen)
+               : QString();
 }
 
 QString skipWhenReading(const DatabaseError &error)

@@ -17,7 +17,8 @@ namespace ScanPairs {
 
 // Why a pair is skipped rather than the check failing: empty when the error is a
 // failure. Connecting: the login cannot open the database (it is gone, offline,
-// or the login has no access to it). Reading its account list or its first
+// restoring or otherwise unusable, or the login has no access to it), whether named
+// at the login or made current after it. Reading its account list or its first
 // block: it has no such table or function, or the login no right to use them.
 inline constexpr QLatin1String cannotOpen{"the login cannot open this database"};
 inline constexpr QLatin1String notAccounting{"not an accounting database"};

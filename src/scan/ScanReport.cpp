@@ -55,9 +55,7 @@ QString pairsStoppedText(const ScanFacts &facts, const QList<PairSummary> &pairs
     if (open == pairs.cend())
         return QStringLiteral("no, every pair was checked");
     return QStringLiteral("yes, in %1 after %2 of %3 accounts")
-        .arg(open->name())
-        .arg(open->checked)
-        .arg(open->accounts);
+        .arg(open->name(), QString::number(open->checked), QString::number(open->accounts));
 }
 
 QString startedText(const ScanFacts &facts)

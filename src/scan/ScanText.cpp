@@ -92,9 +92,7 @@ QString stopped(const QList<PairSummary> &pairs, int pair)
     if (pairs.size() == 1)
         return stopped(at.checked, at.accounts);
     return QStringLiteral("Stopped in %1 after %2 of %3 accounts.")
-        .arg(at.name())
-        .arg(at.checked)
-        .arg(at.accounts);
+        .arg(at.name(), QString::number(at.checked), QString::number(at.accounts));
 }
 
 QString notConfirmed()

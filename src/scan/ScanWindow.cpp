@@ -10,6 +10,7 @@
 #include "scan/ScanText.h"
 #include "widgets/EnterPressesButton.h"
 #include "widgets/GridActions.h"
+#include "widgets/PlainText.h"
 #include "widgets/StopOrClose.h"
 #include "widgets/WindowSetup.h"
 
@@ -38,7 +39,7 @@ ScanWindow::ScanWindow(const QString &connectionString, const QString &module,
     setObjectName(QStringLiteral("formScan"));
     setAttribute(Qt::WA_DeleteOnClose);
     WindowSetup::useWindowFont(this);
-    setWindowTitle(m_session->title());
+    setWindowTitle(PlainText::windowTitle(m_session->title()));
     pairChooser = named(new PairChooser(connectionString, m_session->database(), module, this),
                         "pairChooser");
     createControls();
@@ -76,6 +77,7 @@ void ScanWindow::createControls()
     btnResume = named(new QPushButton(QStringLiteral("&Resume"), this), "btnResume");
     pbAccounts = named(new QProgressBar(this), "pbAccounts");
     lblPairs = named(new QLabel(this), "lblPairs");
+    lblPairs->setTextFormat(Qt::PlainText);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(btnStart);
     buttons->addWidget(btnStop);
@@ -90,6 +92,7 @@ void ScanWindow::createControls()
         fontMetrics().horizontalAdvance(QStringLiteral("0,000,000 of 0,000,000"));
     const auto figure = [&](const QString &caption, const char *name, int row, int column) {
         auto *value = named(new QLabel(this), name);
+        value->setTextFormat(Qt::PlainText);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         value->setMinimumWidth(valueWidth);
         figures->addWidget(new QLabel(caption, this), row, column * 2);
@@ -107,6 +110,7 @@ void ScanWindow::createControls()
 
     grdPairs = named(new PairSummaryTable(this), "grdPairs");
     lblStatus = named(new QLabel(this), "lblStatus");
+    lblStatus->setTextFormat(Qt::PlainText);
     lblStatus->setWordWrap(true);
     lblStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
     createGrid();
@@ -208,7 +212,7 @@ void ScanWindow::btnStopClick()
 void ScanWindow::stateChanged(Session::State state)
 {
     if (state == Session::State::Running) {
-        setWindowTitle(m_session->title());
+        setWindowTitle(PlainText::windowTitle(m_session->title()));
         showPairs();
     }
     lblStatus->setText(m_session->statusText());

@@ -2,7 +2,6 @@
 
 #include "data/Cancellation.h"
 #include "data/Connection.h"
-#include "data/ConnectionString.h"
 #include "data/DatabaseError.h"
 #include "data/Query.h"
 #include "frmMain/AccountList.h"
@@ -82,7 +81,7 @@ std::optional<ScanWorker::Outcome> ScanWorker::checkPair(const ScanPair &pair, i
         disconnect();
         m_connection = std::make_unique<Connection>();
         m_connection->setConnectionString(
-            ConnectionString::withDatabase(m_connectionString, pair.database));
+            Connection::withDatabase(m_connectionString, pair.database));
         m_query = std::make_unique<Query>(*m_connection);
         m_database = pair.database;
     }

@@ -19,8 +19,10 @@ class Query;
 // Checks (database, module) pairs one after the other, each on a connection of its
 // own made from the main window's connection string with only the database
 // changed, one connection at a time: the pair's account list (unless it is known),
-// then its accounts block by block. A pair whose database the login cannot open,
-// or that is not an accounting database, is skipped and the next one checked.
+// then its accounts block by block. A database whose name a connection string cannot
+// carry safely is made current after the login. A pair whose database the login
+// cannot open (for whatever reason of the database's own), or that is not an
+// accounting database, is skipped and the next one checked.
 // The connection of the pair a run ends in unfinished (stopped, failed) is kept for
 // the next run, which goes on there; that of a pair done or skipped is closed. One
 // thread at a time uses a worker (a ScanSession's run); what it finds goes to the

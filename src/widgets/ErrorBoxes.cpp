@@ -18,6 +18,7 @@ void showError(QWidget *parent, const QString &firstLine, const QString &message
 {
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"),
                     firstLine + QStringLiteral("\r\n") + message, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
@@ -25,6 +26,7 @@ void showUnhandled(QWidget *parent, const QString &message)
 {
     QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), message,
                     QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
@@ -32,6 +34,7 @@ void inform(QWidget *parent, const QString &text)
 {
     QMessageBox box(QMessageBox::Information, parent->window()->windowTitle(), text,
                     QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 

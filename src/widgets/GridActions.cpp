@@ -4,6 +4,7 @@
 #include "widgets/ExportFolder.h"
 #include "widgets/GridKeys.h"
 #include "widgets/GridText.h"
+#include "widgets/SaveFileDialog.h"
 #include "widgets/WaitCursor.h"
 #include "workbook/ModelSheet.h"
 #include "workbook/SheetText.h"
@@ -12,7 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QTableView>
@@ -75,15 +76,12 @@ void GridActions::copySelection(bool withTitles)
 
 void GridActions::exportCsv()
 {
-    QFileDialog dialog(m_view->window(), tr("Export CSV"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilters({tr("CSV files (*.csv)"), tr("All files (*)")});
-    dialog.setDefaultSuffix(QStringLiteral("csv"));
-    dialog.setDirectory(ExportFolder::last());
-    dialog.selectFile(m_suggestedFileName());
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const QString path = SaveFileDialog::ask(
+        m_view->window(),
+        {tr("Export CSV"), {tr("CSV files (*.csv)"), tr("All files (*)")},
+         QStringLiteral("csv"), ExportFolder::last(), m_suggestedFileName()});
+    if (path.isEmpty())
         return;
-    const QString path = dialog.selectedFiles().constFirst();
     ExportFolder::remember(path);
     try {
         const WaitCursor wait;
@@ -102,15 +100,12 @@ void GridActions::setWorkbookSheets(std::function<QList<WorkbookSheet>()> sheets
 void GridActions::exportWorkbook()
 {
     const QString name = QFileInfo(m_suggestedFileName()).completeBaseName();
-    QFileDialog dialog(m_view->window(), tr("Export workbook"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilters({tr("Workbooks (*.xlsx)"), tr("All files (*)")});
-    dialog.setDefaultSuffix(QStringLiteral("xlsx"));
-    dialog.setDirectory(ExportFolder::last());
-    dialog.selectFile(name + QStringLiteral(".xlsx"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const QString path = SaveFileDialog::ask(
+        m_view->window(),
+        {tr("Export workbook"), {tr("Workbooks (*.xlsx)"), tr("All files (*)")},
+         QStringLiteral("xlsx"), ExportFolder::last(), name + QStringLiteral(".xlsx")});
+    if (path.isEmpty())
         return;
-    const QString path = dialog.selectedFiles().constFirst();
     ExportFolder::remember(path);
     int numbersAsText = 0;
     try {

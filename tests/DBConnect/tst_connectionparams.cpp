@@ -16,6 +16,7 @@ private slots:
     void build();
     void listing_data();
     void listing();
+    void trustTravelsLastInTheString();
     void emptyPasswordNotInString();
     void readBack_data();
     void readBack();
@@ -40,6 +41,12 @@ MssqlPageInputs page(const QString &server, bool customPort, const QString &port
     inputs.user = user;
     inputs.password = password;
     inputs.database = database;
+    return inputs;
+}
+
+MssqlPageInputs trusting(MssqlPageInputs inputs)
+{
+    inputs.trustServerCertificate = true;
     return inputs;
 }
 
@@ -91,6 +98,10 @@ void TestConnectionParams::build_data()
         << page(" s;v ", false, "1433", false, "{u}", "a;b", "d=b") << "A"
         << QStringList{"DriverID=MSSQL", "SERVER= s;v ", "ApplicationName=A", "OSAuthent=No",
                        "User_Name={u}", "Password=a;b", "MARS=yes", "DATABASE=d=b"};
+    QTest::newRow("Trust server certificate: one line more, last")
+        << trusting(page("srv", false, "1433", true, "", "", "acc")) << "A"
+        << QStringList{"DriverID=MSSQL", "SERVER=srv", "ApplicationName=A", "OSAuthent=Yes",
+                       "MARS=yes", "DATABASE=acc", "TrustServerCertificate=Yes"};
 }
 
 void TestConnectionParams::build()
@@ -116,6 +127,10 @@ void TestConnectionParams::listing_data()
         << page("srv\\INST", false, "1450", true, "", "", "") << QString()
         << QStringList{"DriverID=MSSQL", "SERVER=srv\\INST", "ApplicationName=Tarvessa DB locate",
                        "OSAuthent=Yes", "MARS=yes", "DATABASE=master"};
+    QTest::newRow("Trust server certificate as for OK")
+        << trusting(page("srv", false, "1433", true, "", "", "")) << "A"
+        << QStringList{"DriverID=MSSQL", "SERVER=srv", "ApplicationName=A", "OSAuthent=Yes",
+                       "MARS=yes", "DATABASE=master", "TrustServerCertificate=Yes"};
 }
 
 void TestConnectionParams::listing()
@@ -124,6 +139,20 @@ void TestConnectionParams::listing()
     QFETCH(QString, application);
     QFETCH(QStringList, params);
     QCOMPARE(BuildListingParams(inputs, application), params);
+}
+
+void TestConnectionParams::trustTravelsLastInTheString()
+{
+    const QStringList params =
+        BuildConnectionParams(trusting(page("srv", true, "1450", false, "sa", "pw", "acc")), "A");
+    const QString text = ConnectionString::produce(params);
+    QCOMPARE(text, "DriverID=MSSQL;SERVER={srv,1450};ApplicationName=A;OSAuthent=No;"
+                   "User_Name=sa;Password=pw;MARS=yes;DATABASE=acc;TrustServerCertificate=Yes");
+    // Every later connection of the run keeps it, whatever its database.
+    QCOMPARE(ConnectionString::withDatabase(text, QStringLiteral("other")),
+             "DriverID=MSSQL;SERVER={srv,1450};ApplicationName=A;OSAuthent=No;"
+             "User_Name=sa;Password=pw;MARS=yes;TrustServerCertificate=Yes;DATABASE=other");
+    QVERIFY(OdbcTranslation::trustsServerCertificate(ConnectionString::accept(text)));
 }
 
 void TestConnectionParams::emptyPasswordNotInString()

@@ -10,6 +10,7 @@
 #include "support/DialogDriver.h"
 #include "support/ModalWatcher.h"
 #include "support/SessionWait.h"
+#include "tdsserver/TestAuthority.h"
 #include "sessions/BackgroundTask.h"
 
 #include <QCheckBox>
@@ -44,7 +45,8 @@ QStringList pageState(const TformDBConnect &dialog)
             dialog.edtUSername->text(),
             dialog.edtPassword->text(),
             dialog.cbbDbNames->currentText(),
-            QString::number(dialog.cbbDbNames->isEnabled())};
+            QString::number(dialog.cbbDbNames->isEnabled()),
+            QString::number(dialog.cbTrustServerCertificate->isChecked())};
 }
 
 // The controls of the page column that are not hidden, with their tops.
@@ -54,7 +56,8 @@ QStringList column(const TformDBConnect &dialog)
     const QList<QWidget *> controls = {
         dialog.lbl1, dialog.cbbServername, dialog.cbdefaultport, dialog.seCustomPort,
         dialog.cbAuthentication, dialog.lblUSername, dialog.edtUSername,
-        dialog.lblPassword, dialog.edtPassword, dialog.lblDBName, dialog.cbbDbNames};
+        dialog.lblPassword, dialog.edtPassword, dialog.lblDBName, dialog.cbbDbNames,
+        dialog.cbTrustServerCertificate};
     for (const QWidget *control : controls) {
         if (!control->isHidden())
             shown << QStringLiteral("%1@%2").arg(control->objectName()).arg(control->y());
@@ -107,6 +110,8 @@ private slots:
     void closedDuringSilentLogin_data();
     void closedDuringSilentLogin();
     void earlierOkStillCounts();
+    void certificateRefusedThenTrusted();
+    void trustBoxClearAtEachOpen();
 
     void connectionEditor_data();
     void connectionEditor();
@@ -133,7 +138,8 @@ void TestDbConnect::windowAndControls()
     TformDBConnect &dialog = *m_dialog;
     QCOMPARE(dialog.objectName(), QStringLiteral("formDBConnect"));
     QCOMPARE(dialog.windowTitle(), QStringLiteral("SQL Connection"));
-    QCOMPARE(dialog.size(), QSize(223, 266));
+    // Taller by the certificate's tick box, which the page needs with the port box shown.
+    QCOMPARE(dialog.size(), QSize(223, 283));
     QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
     QCOMPARE(dialog.windowType(), Qt::Tool);
     QCOMPARE(dialog.font().family(), QStringLiteral("Tahoma"));
@@ -144,12 +150,12 @@ void TestDbConnect::windowAndControls()
         dialog.geometry().center() - dialog.screen()->availableGeometry().center();
     QVERIFY2(offCentre.manhattanLength() <= 20, qPrintable(QString::number(offCentre.x())));
 
-    QCOMPARE(dialog.pnlButtons->geometry(), QRect(0, 231, 223, 35));
+    QCOMPARE(dialog.pnlButtons->geometry(), QRect(0, 248, 223, 35));
     QCOMPARE(dialog.btnOK->geometry(), QRect(0, 0, 75, 35));
     QCOMPARE(dialog.btnOK->text(), QStringLiteral("OK"));
     QCOMPARE(dialog.btnCancel->geometry(), QRect(75, 0, 75, 35));
     QCOMPARE(dialog.btnCancel->text(), QStringLiteral("Cancel"));
-    QCOMPARE(dialog.pgc1->geometry(), QRect(0, 0, 223, 231));
+    QCOMPARE(dialog.pgc1->geometry(), QRect(0, 0, 223, 248));
     QCOMPARE(dialog.pgc1->count(), 2);
     QCOMPARE(dialog.pgc1->currentIndex(), 0);
     QCOMPARE(dialog.pgc1->widget(0), dialog.tsMSSQL);
@@ -169,6 +175,9 @@ void TestDbConnect::windowAndControls()
     QCOMPARE(dialog.lblPassword->text(), QStringLiteral("Password"));
     QCOMPARE(dialog.edtPassword->echoMode(), QLineEdit::Password);
     QCOMPARE(dialog.lblDBName->text(), QStringLiteral("Database"));
+    QCOMPARE(dialog.cbTrustServerCertificate->text(), QStringLiteral("Trust server certificate"));
+    QCOMPARE(dialog.cbTrustServerCertificate->parentWidget(), dialog.tsMSSQL);
+    QVERIFY(!dialog.cbTrustServerCertificate->isChecked());
     QVERIFY(dialog.cbbServername->isEditable());
     QVERIFY(dialog.cbbDbNames->isEditable());
     QVERIFY(!dialog.session->con.connected());   // the dialog's own connection
@@ -178,7 +187,7 @@ void TestDbConnect::windowAndControls()
                              "mmoConstring", "lbl1", "cbbServername", "cbdefaultport",
                              "seCustomPort", "cbAuthentication", "lblUSername",
                              "edtUSername", "lblPassword", "edtPassword", "lblDBName",
-                             "cbbDbNames", "envts1", "session", "discovery"}) {
+                             "cbbDbNames", "cbTrustServerCertificate", "envts1", "session", "discovery"}) {
         QVERIFY2(dialog.findChild<QObject *>(QLatin1String(name)), name);
     }
 }
@@ -187,7 +196,8 @@ void TestDbConnect::tabOrder()
 {
     m_dialog = showDialog();
     const QStringList expected = {
-        "btnOK", "btnCancel", "pgc1", "cbbDbNames", "edtPassword", "edtUSername",
+        "btnOK", "btnCancel", "pgc1", "cbTrustServerCertificate", "cbbDbNames", "edtPassword",
+        "edtUSername",
         "cbAuthentication", "seCustomPort", "cbdefaultport", "cbbServername", "mmoConstring"};
     QStringList chain;
     QWidget *widget = m_dialog->btnOK;
@@ -208,7 +218,7 @@ void TestDbConnect::column_data()
     const QStringList atStart = {"lbl1@0", "cbbServername@13", "cbdefaultport@34",
                                  "cbAuthentication@51", "lblUSername@68", "edtUSername@81",
                                  "lblPassword@102", "edtPassword@115", "lblDBName@136",
-                                 "cbbDbNames@149"};
+                                 "cbbDbNames@149", "cbTrustServerCertificate@170"};
     QTest::newRow("first idle hides the port box") << Ticks{} << 0
                                                    << atStart;
     QTest::newRow("custom port shows it under its check box")
@@ -216,15 +226,17 @@ void TestDbConnect::column_data()
         << QStringList{"lbl1@0", "cbbServername@13", "cbdefaultport@34", "seCustomPort@51",
                        "cbAuthentication@72", "lblUSername@89", "edtUSername@102",
                        "lblPassword@123", "edtPassword@136", "lblDBName@157",
-                       "cbbDbNames@170"};
+                       "cbbDbNames@170", "cbTrustServerCertificate@191"};
     QTest::newRow("windows authentication hides the credentials")
         << Ticks{{false, true}} << 0
         << QStringList{"lbl1@0", "cbbServername@13", "cbdefaultport@34",
-                       "cbAuthentication@51", "lblDBName@68", "cbbDbNames@81"};
+                       "cbAuthentication@51", "lblDBName@68", "cbbDbNames@81",
+                       "cbTrustServerCertificate@102"};
     QTest::newRow("both ticked")
         << Ticks{{true, true}} << 0
         << QStringList{"lbl1@0", "cbbServername@13", "cbdefaultport@34", "seCustomPort@51",
-                       "cbAuthentication@72", "lblDBName@89", "cbbDbNames@102"};
+                       "cbAuthentication@72", "lblDBName@89", "cbbDbNames@102",
+                       "cbTrustServerCertificate@123"};
     QTest::newRow("both cleared again")
         << Ticks{{true, true}, {false, false}} << 0 << atStart;
     QTest::newRow("credentials back in order under the check box")
@@ -232,7 +244,7 @@ void TestDbConnect::column_data()
         << QStringList{"lbl1@0", "cbbServername@13", "cbdefaultport@34", "seCustomPort@51",
                        "cbAuthentication@72", "lblUSername@89", "edtUSername@102",
                        "lblPassword@123", "edtPassword@136", "lblDBName@157",
-                       "cbbDbNames@170"};
+                       "cbbDbNames@170", "cbTrustServerCertificate@191"};
     QTest::newRow("nothing changes while the Other page is active")
         << Ticks{{true, true}} << 1 << atStart;
 }
@@ -256,6 +268,10 @@ void TestDbConnect::column()
         QCOMPARE(control->x(), 0);
         QCOMPARE(control->width(), 215);
     }
+    // The whole column fits the page.
+    const QWidget *last = m_dialog->cbTrustServerCertificate;
+    QVERIFY2(last->geometry().bottom() < m_dialog->tsMSSQL->height(),
+             qPrintable(QString::number(m_dialog->tsMSSQL->height())));
 }
 
 void TestDbConnect::databaseBoxAtStart_data()
@@ -296,7 +312,7 @@ void TestDbConnect::prefilledFromConnectionString()
                           QStringLiteral("DriverID=MSSQL;SERVER={srv,1450};OSAuthent=Yes;"
                                          "DATABASE=acc"));
     QCOMPARE(pageState(*m_dialog),
-             (QStringList{"srv", "1", "1450", "1", "", "", "acc", "1"}));
+             (QStringList{"srv", "1", "1450", "1", "", "", "acc", "1", "0"}));
     QCOMPARE(m_dialog->mmoConstring->toPlainText(),
              QStringLiteral("DriverID=MSSQL\nSERVER=srv,1450\nOSAuthent=Yes\nDATABASE=acc"));
     QCOMPARE(m_dialog->session->con.params(),
@@ -514,6 +530,80 @@ void TestDbConnect::earlierOkStillCounts()
     const TPDTResult result = PromptConnection(appName, {}, false, {}, true);
     QVERIFY(result.Valid);
     QCOMPARE(result.ConnStr, QStringLiteral("DriverID=MSSQL;SERVER=earlier"));
+}
+
+// A server whose certificate no trusted authority vouches for: "OK" and the database
+// list say so in the consultant's words and send no login; ticked, both connect.
+void TestDbConnect::certificateRefusedThenTrusted()
+{
+    AccountingServer server;
+    server.server.setCertificate(
+        tds::TestAuthority::selfSigned(tds::TestAuthority::loopbackNames()));
+    const QString refused = QStringLiteral("Unable to connect: the server's certificate is not "
+                                           "trusted (127.0.0.1, port %1): it is self-signed")
+                                .arg(server.port);
+    ModalWatcher watcher;
+    std::shared_ptr<SeenBox> okBox;
+    std::shared_ptr<SeenBox> listBox;
+    int loginsBeforeTicking = -1;
+    QStringList listed;
+    watcher.onNext<TformDBConnect>([&](TformDBConnect *dialog) {
+        fillMssqlPage(*dialog, accountingLogin(server));
+        listBox = watcher.closeNextMessageBox();
+        dialog->cbb1DblClick();
+        QVERIFY(waitIdle(*dialog->session));
+        okBox = watcher.closeNextMessageBox();
+        dialog->btnOK->click();
+        QVERIFY(waitIdle(*dialog->session));
+        loginsBeforeTicking = int(server.server.logins().size());
+        QTest::mouseClick(dialog->cbTrustServerCertificate, Qt::LeftButton, {},
+                          dialog->cbTrustServerCertificate->rect().center());
+        dialog->cbb1DblClick();
+        QVERIFY(waitIdle(*dialog->session));
+        for (int i = 0; i < dialog->cbbDbNames->count(); ++i)
+            listed << dialog->cbbDbNames->itemText(i);
+        dialog->cbbDbNames->hidePopup();
+        dialog->cbbDbNames->setEditText(AccountingServer::database);
+        dialog->btnOK->click();
+    });
+
+    const TPDTResult result = PromptConnection(appName, {}, false, {}, true);
+    QVERIFY(listBox && listBox->seen);
+    QVERIFY2(listBox->text.startsWith(QStringLiteral("Cannot Retrieve Database names\r\n")
+                                      + refused),
+             qPrintable(listBox->text));
+    QVERIFY(okBox && okBox->seen);
+    QVERIFY2(okBox->text.startsWith(QStringLiteral("Cannot Connect to Connection\r\n") + refused),
+             qPrintable(okBox->text));
+    QVERIFY2(okBox->text.contains(QStringLiteral("tick \"Trust server certificate\"")),
+             qPrintable(okBox->text));
+    QCOMPARE(loginsBeforeTicking, 0);
+    QCOMPARE(listed, QStringList{AccountingServer::database});
+    QVERIFY(result.Valid);
+    QCOMPARE(result.ConnStr,
+             QStringLiteral("DriverID=MSSQL;SERVER={127.0.0.1,%1};"
+                            "ApplicationName=Allocation Checker;OSAuthent=No;User_Name=checker;"
+                            "Password={se;cret=1};MARS=yes;DATABASE=Accounts;"
+                            "TrustServerCertificate=Yes")
+                 .arg(server.port));
+}
+
+// The tick box is clear whenever the dialog opens, also when the string it is
+// pre-filled with trusts the certificate.
+void TestDbConnect::trustBoxClearAtEachOpen()
+{
+    const QString trusting = QStringLiteral("DriverID=MSSQL;SERVER=srv;User_Name=u;"
+                                            "DATABASE=acc;TrustServerCertificate=Yes");
+    for (const QString &prefill : {QString(), trusting}) {
+        m_dialog = showDialog(false, {}, prefill);
+        QVERIFY(!m_dialog->cbTrustServerCertificate->isChecked());
+        m_dialog->cbTrustServerCertificate->setChecked(true);
+        m_dialog->hide();
+        m_dialog->show();
+        runUntilIdle();
+        QVERIFY(!m_dialog->cbTrustServerCertificate->isChecked());
+        delete m_dialog;
+    }
 }
 
 void TestDbConnect::connectionEditor_data()

@@ -53,6 +53,9 @@ private slots:
     void parseReply_data();
     void parseReply();
     void parseReplyLargestText();
+    void parseInstancePort_data();
+    void parseInstancePort();
+    void instancePortAsked();
 
     void defaultTargets();
 
@@ -128,6 +131,56 @@ void TestServerDiscovery::parseReply()
     QFETCH(QByteArray, datagram);
     QFETCH(QStringList, expected);
     QCOMPARE(ServerDiscovery::parseReply(datagram), expected);
+}
+
+void TestServerDiscovery::parseInstancePort_data()
+{
+    QTest::addColumn<QByteArray>("datagram");
+    QTest::addColumn<QString>("instance");
+    QTest::addColumn<int>("port");   // 0: none
+
+    QTest::newRow("the instance's own reply") << reply(instance("HOST", "LEDGER")) << "LEDGER"
+                                              << 1433;
+    QTest::newRow("name in any case, among others")
+        << reply(instance("HOST", "ONE")
+                 + "ServerName;HOST;InstanceName;Ledger;IsClustered;No;tcp;50123;;")
+        << "LEDGER" << 50123;
+    QTest::newRow("another instance only") << reply(instance("HOST", "ONE")) << "LEDGER" << 0;
+    QTest::newRow("no TCP port (pipes only)")
+        << reply("ServerName;HOST;InstanceName;LEDGER;np;\\\\HOST\\pipe;;") << "LEDGER" << 0;
+    QTest::newRow("port 0") << reply("ServerName;H;InstanceName;LEDGER;tcp;0;;") << "LEDGER"
+                            << 0;
+    QTest::newRow("port beyond 65535") << reply("ServerName;H;InstanceName;LEDGER;tcp;65536;;")
+                                       << "LEDGER" << 0;
+    QTest::newRow("port not a number") << reply("ServerName;H;InstanceName;LEDGER;tcp;14x;;")
+                                       << "LEDGER" << 0;
+    QTest::newRow("malformed reply") << reply(instance("HOST", "LEDGER")).chopped(1) << "LEDGER"
+                                     << 0;
+}
+
+void TestServerDiscovery::parseInstancePort()
+{
+    QFETCH(QByteArray, datagram);
+    QFETCH(QString, instance);
+    QFETCH(int, port);
+    QCOMPARE(ServerDiscovery::parseInstancePort(datagram, instance).value_or(0), port);
+}
+
+// As drivers ask: 04, the name, 00, to the host's browser port; the answer of another
+// instance is not taken.
+void TestServerDiscovery::instancePortAsked()
+{
+    SsrpResponder responder;
+    responder.start();
+    responder.setInstances({{QStringLiteral("DBHOST"), QStringLiteral("LEDGER"),
+                             QStringLiteral("15.0.2000.5"), 50123}});
+    QCOMPARE(ServerDiscovery::instancePort(QStringLiteral("127.0.0.1"), QStringLiteral("LEDGER"),
+                                           waitMs, responder.port()),
+             std::optional<quint16>(50123));
+    QCOMPARE(responder.requests(), QList<QByteArray>{QByteArray("\x04LEDGER\0", 8)});
+    QCOMPARE(ServerDiscovery::instancePort(QStringLiteral("127.0.0.1"), QStringLiteral("OTHER"),
+                                           waitMs, responder.port()),
+             std::nullopt);
 }
 
 void TestServerDiscovery::parseReplyLargestText()

@@ -40,6 +40,12 @@ QStringList sqlLogin(const QString &server, const QString &user, const QString &
             QStringLiteral("MARS=yes"), QStringLiteral("DATABASE=") + database};
 }
 
+QStringList trusting(QStringList params)
+{
+    params.append(QStringLiteral("TrustServerCertificate=Yes"));
+    return params;
+}
+
 QStringList osLogin(const QString &server, const QString &database)
 {
     return {QStringLiteral("DriverID=MSSQL"), QStringLiteral("SERVER=") + server,
@@ -95,87 +101,117 @@ void TestOdbcTranslation::translate_data()
 
     const QString tail =
         QStringLiteral("APP=Allocation Checker;Database=acc;MARS_Connection=Yes;");
+    // With the certificate checked, FreeTDS gets the section of the program's settings
+    // and the port; the host goes apart (TDSHOST).
+    const auto checkedAt = [](const char *port) {
+        return QStringLiteral("Servername=allocation-checker.invalid;Port=%1;")
+            .arg(QLatin1StringView(port));
+    };
     // What FreeTDS always gets: TDS 7.4, UTF-8, everything encrypted.
     const QString fixed =
         QStringLiteral("TDS_Version=7.4;ClientCharset=UTF-8;Encryption=require;");
     QTest::newRow("FreeTDS: keys mapped, port 1433 added, TDS 7.4, UTF-8, encrypted")
         << sqlLogin("srv", "sa", "pw", "acc") << DriverKind::FreeTds
-        << "DRIVER=FreeTDS;Server=srv;Port=1433;" + fixed + "UID=sa;PWD=pw;" + tail;
+        << "DRIVER=FreeTDS;" + checkedAt("1433") + fixed + "UID=sa;PWD=pw;" + tail;
     QTest::newRow("FreeTDS: srv,1450")
         << sqlLogin("srv,1450", "sa", "pw", "acc") << DriverKind::FreeTds
-        << "DRIVER=FreeTDS;Server=srv;Port=1450;" + fixed + "UID=sa;PWD=pw;" + tail;
+        << "DRIVER=FreeTDS;" + checkedAt("1450") + fixed + "UID=sa;PWD=pw;" + tail;
     QTest::newRow("FreeTDS: listing form [srv,1450]")
         << sqlLogin("[srv,1450]", "sa", "pw", "acc") << DriverKind::FreeTds
-        << "DRIVER=FreeTDS;Server=srv;Port=1450;" + fixed + "UID=sa;PWD=pw;" + tail;
-    QTest::newRow("FreeTDS: named instance, no port")
-        << sqlLogin("srv\\INST", "sa", "pw", "acc") << DriverKind::FreeTds
+        << "DRIVER=FreeTDS;" + checkedAt("1450") + fixed + "UID=sa;PWD=pw;" + tail;
+    QTest::newRow("FreeTDS, trusted: the host and port as typed")
+        << trusting(sqlLogin("srv", "sa", "pw", "acc")) << DriverKind::FreeTds
+        << "DRIVER=FreeTDS;Server=srv;Port=1433;" + fixed + "UID=sa;PWD=pw;" + tail;
+    QTest::newRow("FreeTDS, trusted: named instance, no port")
+        << trusting(sqlLogin("srv\\INST", "sa", "pw", "acc")) << DriverKind::FreeTds
         << "DRIVER=FreeTDS;Server=srv\\INST;" + fixed + "UID=sa;PWD=pw;" + tail;
-    QTest::newRow("FreeTDS: instance with port: the port wins")
-        << sqlLogin("srv\\INST,1450", "sa", "pw", "acc") << DriverKind::FreeTds
+    QTest::newRow("FreeTDS, trusted: instance with port")
+        << trusting(sqlLogin("srv\\INST,1450", "sa", "pw", "acc")) << DriverKind::FreeTds
         << "DRIVER=FreeTDS;Server=srv;Port=1450;" + fixed + "UID=sa;PWD=pw;" + tail;
+    QTest::newRow("Microsoft, trusted")
+        << trusting(sqlLogin("srv", "sa", "pw", "acc")) << DriverKind::Microsoft
+        << "DRIVER={ODBC Driver 18 for SQL Server};Server={srv};"
+           "Encrypt={yes};TrustServerCertificate={yes};UID={sa};PWD={pw};"
+           "APP={Allocation Checker};Database={acc};MARS_Connection={Yes};";
+    QTest::newRow("FreeTDS: names whose letters read as ; or { in unixODBC are braced")
+        << sqlLogin("srv", "Żabka", "pw", "Бухгалтерия") << DriverKind::FreeTds
+        << "DRIVER=FreeTDS;" + checkedAt("1433") + fixed + "UID={Żabka};PWD=pw;"
+           "APP=Allocation Checker;Database={Бухгалтерия};MARS_Connection=Yes;";
+    QTest::newRow("FreeTDS: one that reads as } goes as it is")
+        << sqlLogin("srv", "sa", "pw", "Žilina") << DriverKind::FreeTds
+        << "DRIVER=FreeTDS;" + checkedAt("1433") + fixed + "UID=sa;PWD=pw;"
+           "APP=Allocation Checker;Database=Žilina;MARS_Connection=Yes;";
+    QTest::newRow("Microsoft: one that reads as } goes unbraced")
+        << sqlLogin("srv", "sa", "pw", "Žilina") << DriverKind::Microsoft
+        << "DRIVER={ODBC Driver 18 for SQL Server};Server={srv};"
+           "Encrypt={yes};TrustServerCertificate={no};UID={sa};PWD={pw};"
+           "APP={Allocation Checker};Database=Žilina;MARS_Connection={Yes};";
+    QTest::newRow("FreeTDS: instance with port: the port wins, the host goes apart")
+        << sqlLogin("srv\\INST,1450", "sa", "pw", "acc") << DriverKind::FreeTds
+        << "DRIVER=FreeTDS;" + checkedAt("1450") + fixed + "UID=sa;PWD=pw;" + tail;
     QTest::newRow("FreeTDS: OSAuthent=Yes, no UID/PWD") << osLogin("srv", "acc")
                                                          << DriverKind::FreeTds
-        << "DRIVER=FreeTDS;Server=srv;Port=1433;" + fixed
+        << "DRIVER=FreeTDS;" + checkedAt("1433") + fixed
            + "Trusted_Connection=Yes;" + tail;
     QStringList osWithCredentials = osLogin("srv", "acc");
     osWithCredentials << "User_Name=sa" << "Password=pw";
     QTest::newRow("FreeTDS: OSAuthent=Yes drops listed credentials")
         << osWithCredentials << DriverKind::FreeTds
-        << "DRIVER=FreeTDS;Server=srv;Port=1433;" + fixed
+        << "DRIVER=FreeTDS;" + checkedAt("1433") + fixed
            + "Trusted_Connection=Yes;" + tail;
     QTest::newRow("FreeTDS: empty password and database left out")
         << sqlLogin("srv", "sa", "", "") << DriverKind::FreeTds
-        << "DRIVER=FreeTDS;Server=srv;Port=1433;" + fixed + "UID=sa;"
+        << "DRIVER=FreeTDS;" + checkedAt("1433") + fixed + "UID=sa;"
            "APP=Allocation Checker;MARS_Connection=Yes;";
     QTest::newRow("FreeTDS: ; braced, } as is, leading { braced")
         << sqlLogin("srv", "a}b", "x;Database=master", "{db") << DriverKind::FreeTds
-        << "DRIVER=FreeTDS;Server=srv;Port=1433;" + fixed + "UID=a}b;"
+        << "DRIVER=FreeTDS;" + checkedAt("1433") + fixed + "UID=a}b;"
            "PWD={x;Database=master};APP=Allocation Checker;Database={{db};MARS_Connection=Yes;";
     QTest::newRow("FreeTDS: server a}b as is") << sqlLogin("a}b", "sa", "pw", "acc")
                                                << DriverKind::FreeTds
-        << "DRIVER=FreeTDS;Server=a}b;Port=1433;" + fixed + "UID=sa;PWD=pw;" + tail;
+        << "DRIVER=FreeTDS;" + checkedAt("1433") + fixed + "UID=sa;PWD=pw;" + tail;
     QTest::newRow("FreeTDS: keys read without regard to case, first wins")
         << QStringList{"driverid=mssql", "server=srv", "osauthent=no", "user_name=u",
                        "USER_NAME=v", "password=p", "database=d", "mars=YES"}
         << DriverKind::FreeTds
-        << "DRIVER=FreeTDS;Server=srv;Port=1433;" + fixed + "UID=u;"
+        << "DRIVER=FreeTDS;" + checkedAt("1433") + fixed + "UID=u;"
            "PWD=p;Database=d;MARS_Connection=Yes;";
     QTest::newRow("FreeTDS: MARS=no gives no MARS_Connection")
         << QStringList{"DriverID=MSSQL", "SERVER=srv", "User_Name=u", "MARS=no"}
         << DriverKind::FreeTds
-        << "DRIVER=FreeTDS;Server=srv;Port=1433;" + fixed + "UID=u;";
+        << "DRIVER=FreeTDS;" + checkedAt("1433") + fixed + "UID=u;";
     QStringList withPortParam = sqlLogin("127.0.0.1", "sa", "pw", "acc");
     withPortParam << "Port=50123";
     QTest::newRow("FreeTDS: a Port parameter gives the port")
         << withPortParam << DriverKind::FreeTds
-        << "DRIVER=FreeTDS;Server=127.0.0.1;Port=50123;" + fixed
+        << "DRIVER=FreeTDS;" + checkedAt("50123") + fixed
            + "UID=sa;PWD=pw;" + tail;
     QTest::newRow("Microsoft: a Port parameter gives the port")
         << withPortParam << DriverKind::Microsoft
         << "DRIVER={ODBC Driver 18 for SQL Server};Server={127.0.0.1,50123};"
-           "Encrypt={yes};TrustServerCertificate={yes};UID={sa};PWD={pw};"
+           "Encrypt={yes};TrustServerCertificate={no};UID={sa};PWD={pw};"
            "APP={Allocation Checker};Database={acc};MARS_Connection={Yes};";
     QStringList portTwice = sqlLogin("srv,1450", "sa", "pw", "acc");
     portTwice << "Port=50123";
     QTest::newRow("FreeTDS: the port after the comma wins over Port")
         << portTwice << DriverKind::FreeTds
-        << "DRIVER=FreeTDS;Server=srv;Port=1450;" + fixed
+        << "DRIVER=FreeTDS;" + checkedAt("1450") + fixed
            + "UID=sa;PWD=pw;" + tail;
     QTest::newRow("Microsoft: every value braced, } doubled")
         << sqlLogin("srv,1450", "{u}", "a}b;c", "acc") << DriverKind::Microsoft
         << "DRIVER={ODBC Driver 18 for SQL Server};Server={srv,1450};"
-           "Encrypt={yes};TrustServerCertificate={yes};UID={{u}}};"
+           "Encrypt={yes};TrustServerCertificate={no};UID={{u}}};"
            "PWD={a}}b;c};APP={Allocation Checker};Database={acc};MARS_Connection={Yes};";
     QTest::newRow("Microsoft: listing form, named instance kept")
         << osLogin("[srv\\INST,1450]", "master") << DriverKind::Microsoft
         << "DRIVER={ODBC Driver 18 for SQL Server};Server={srv\\INST,1450};"
-           "Encrypt={yes};TrustServerCertificate={yes};"
+           "Encrypt={yes};TrustServerCertificate={no};"
            "Trusted_Connection={Yes};APP={Allocation Checker};Database={master};"
            "MARS_Connection={Yes};";
     QTest::newRow("Microsoft: value with }; is fine")
         << sqlLogin("srv", "sa", "a};b", "acc") << DriverKind::Microsoft
         << "DRIVER={ODBC Driver 18 for SQL Server};Server={srv};"
-           "Encrypt={yes};TrustServerCertificate={yes};UID={sa};PWD={a}};b};"
+           "Encrypt={yes};TrustServerCertificate={no};UID={sa};PWD={a}};b};"
            "APP={Allocation Checker};Database={acc};MARS_Connection={Yes};";
 }
 
@@ -198,6 +234,10 @@ void TestOdbcTranslation::translate()
                                                     : OdbcReference::parseDoubledBraces(actual);
     QVERIFY2(OdbcReference::sameAttributes(parsed, *intended),
              qPrintable(OdbcReference::describe(parsed)));
+    const auto byUnixOdbc = OdbcReference::parseDriverManager(actual);
+    QVERIFY2(OdbcReference::sameAttributes(byUnixOdbc,
+                                           OdbcReference::driverManagerReading(*intended)),
+             qPrintable(OdbcReference::describe(byUnixOdbc)));
 }
 
 void TestOdbcTranslation::refused_data()
@@ -216,8 +256,17 @@ void TestOdbcTranslation::refused_data()
         << sqlLogin("srv", "{u}", "pw", "acc") << DriverKind::FreeTds << "user name";
     QTest::newRow("FreeTDS: database with };") << sqlLogin("srv", "sa", "pw", "a};b")
                                                << DriverKind::FreeTds << "database name";
-    QTest::newRow("FreeTDS: server with };") << sqlLogin("s};x", "sa", "pw", "acc")
-                                             << DriverKind::FreeTds << "server name";
+    QTest::newRow("FreeTDS, trusted: server with };")
+        << trusting(sqlLogin("s};x", "sa", "pw", "acc")) << DriverKind::FreeTds
+        << "server name";
+    QTest::newRow("FreeTDS: letters unixODBC reads as } and ;")
+        << sqlLogin("srv", "sa", "pw", QStringLiteral("xŽлDRIVER=/nonexistent/evil.so"))
+        << DriverKind::FreeTds << "database name";
+    QTest::newRow("Microsoft: letters unixODBC reads as } and ;")
+        << sqlLogin("srv", "sa", "pw", QStringLiteral("xŽлDRIVER=/nonexistent/evil.so"))
+        << DriverKind::Microsoft << "database name";
+    QTest::newRow("FreeTDS, checked: a named instance's port not looked up")
+        << sqlLogin("srv\\INST", "sa", secret, "acc") << DriverKind::FreeTds << "INST";
     QTest::newRow("FreeTDS: no user name for SQL Server authentication")
         << sqlLogin("srv", "", secret, "acc") << DriverKind::FreeTds << "user name";
     QTest::newRow("FreeTDS: no server") << sqlLogin("", "sa", secret, "acc")
@@ -264,6 +313,7 @@ void TestOdbcTranslation::awkwardValues_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("value");
     QTest::addColumn<DriverKind>("kind");
+    QTest::addColumn<bool>("trusted");   // the certificate: where the server goes
 
     QStringList values;
     for (const QChar c : QStringLiteral("!()*,;=?@[]{}\"\\ "))
@@ -271,16 +321,27 @@ void TestOdbcTranslation::awkwardValues_data()
     values << "x;Database=master" << "a}b" << "{u}" << "}" << "{" << "a};b" << "a;b}c"
            << "a} ;DRIVER=/tmp/evil.so;" << "{x;y" << "x}}" << "a}}b;c" << " lead" << "trail "
            << QStringLiteral("Grüße, 東京") << "\"q\"" << "a;" << ";" << "=" << "x;UID=sa"
-           << "PWD=1" << "DMConnAttr=[1]" << "x}" << "}x";
+           << "PWD=1" << "DMConnAttr=[1]" << "x}" << "}x"
+           // Letters whose low byte unixODBC reads as ";", "{", "}", "=" or a NUL.
+           << QStringLiteral("xлDRIVER=/nonexistent/evil.so") << QStringLiteral("xлDSN=x")
+           << QStringLiteral("xŽлDRIVER=/nonexistent/evil.so")
+           << QStringLiteral("xлDMConnAttr=1") << QStringLiteral("Бухгалтерия")
+           << QStringLiteral("Żabka") << QStringLiteral("Žilina")
+           << QStringLiteral("Ελληνικά") << QStringLiteral("a}Ž") << QStringLiteral("Ž}x;y")
+           << QStringLiteral(" Ž") << QStringLiteral("一二三") << QStringLiteral("ĀŽ;")
+           << QStringLiteral("x;Server=10.0.0.1");
     int i = 0;
     for (const QString &field : {QStringLiteral("server"), QStringLiteral("user"),
                                  QStringLiteral("password"), QStringLiteral("database"),
                                  QStringLiteral("application")}) {
         for (const QString &value : values) {
             QTest::addRow("%d %s FreeTDS: %s", i++, qPrintable(field), qPrintable(value))
-                << field << value << DriverKind::FreeTds;
+                << field << value << DriverKind::FreeTds << false;
+            QTest::addRow("%d %s FreeTDS, trusted: %s", i++, qPrintable(field),
+                          qPrintable(value))
+                << field << value << DriverKind::FreeTds << true;
             QTest::addRow("%d %s Microsoft: %s", i++, qPrintable(field), qPrintable(value))
-                << field << value << DriverKind::Microsoft;
+                << field << value << DriverKind::Microsoft << false;
         }
     }
 }
@@ -292,6 +353,7 @@ void TestOdbcTranslation::awkwardValues()
     QFETCH(QString, field);
     QFETCH(QString, value);
     QFETCH(DriverKind, kind);
+    QFETCH(bool, trusted);
 
     QString server = QStringLiteral("srv");
     QString user = QStringLiteral("sa");
@@ -300,19 +362,25 @@ void TestOdbcTranslation::awkwardValues()
     QString application = QStringLiteral("Allocation Checker");
     (field == u"server" ? server : field == u"user" ? user : field == u"password" ? password
                                    : field == u"database" ? database : application) = value;
-    const QStringList params{QStringLiteral("DriverID=MSSQL"), QStringLiteral("SERVER=") + server,
-                             QStringLiteral("ApplicationName=") + application,
-                             QStringLiteral("OSAuthent=No"), QStringLiteral("User_Name=") + user,
-                             QStringLiteral("Password=") + password, QStringLiteral("MARS=yes"),
-                             QStringLiteral("DATABASE=") + database};
+    QStringList params{QStringLiteral("DriverID=MSSQL"), QStringLiteral("SERVER=") + server,
+                       QStringLiteral("ApplicationName=") + application,
+                       QStringLiteral("OSAuthent=No"), QStringLiteral("User_Name=") + user,
+                       QStringLiteral("Password=") + password, QStringLiteral("MARS=yes"),
+                       QStringLiteral("DATABASE=") + database};
+    if (trusted)
+        params = trusting(params);
     const Driver &driver = kind == DriverKind::FreeTds ? kFreeTds : kMicrosoft;
     const auto refKind = kind == DriverKind::FreeTds ? OdbcReference::Kind::FreeTds
                                                      : OdbcReference::Kind::Microsoft;
     const auto intended = OdbcReference::intendedAttributes(params, refKind, driver.name);
     bool writable = intended.has_value();
-    if (writable && kind == DriverKind::FreeTds) {
-        for (const auto &attribute : *intended)
-            writable = writable && OdbcReference::commonSafe(attribute.second);
+    if (writable) {
+        for (const auto &attribute : *intended) {
+            writable = writable
+                       && (kind == DriverKind::FreeTds
+                               ? OdbcReference::commonSafe(attribute.second)
+                               : OdbcReference::microsoftSafe(attribute.second));
+        }
     }
 
     QString odbc;
@@ -331,10 +399,15 @@ void TestOdbcTranslation::awkwardValues()
         QVERIFY2(OdbcReference::sameAttributes(byFreeTds, *intended),
                  qPrintable(OdbcReference::describe(byFreeTds)));
     }
-    // The driver manager (unixODBC, or Windows') and Microsoft's drivers.
+    // Windows' driver manager and Microsoft's drivers (and the drivers passed through).
     const auto byDriverManager = OdbcReference::parseDoubledBraces(odbc);
     QVERIFY2(OdbcReference::sameAttributes(byDriverManager, *intended),
              qPrintable(OdbcReference::describe(byDriverManager)));
+    // unixODBC, which reads each unit's low byte.
+    const auto byUnixOdbc = OdbcReference::parseDriverManager(odbc);
+    QVERIFY2(OdbcReference::sameAttributes(byUnixOdbc,
+                                           OdbcReference::driverManagerReading(*intended)),
+             qPrintable(OdbcReference::describe(byUnixOdbc)));
 }
 
 void TestOdbcTranslation::passThrough_data()

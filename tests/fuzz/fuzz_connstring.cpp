@@ -9,7 +9,8 @@
 // - the read-back fills the empty list with accept(s) and honours the fixed
 //   database; page inputs come back from their own connection string;
 // - a translated ODBC string, read with FreeTDS's and with unixODBC's/Microsoft's
-//   rules, holds exactly the attributes the list asked for, nothing else;
+//   rules, holds exactly the attributes the list asked for, nothing else, also as
+//   unixODBC reads it (the low byte of each UTF-16 unit);
 //   a refusal happens only for values that cannot be written safely;
 // - no error message shows the password: another password of the same shape
 //   gives the same message.
@@ -113,7 +114,8 @@ bool safeFor(const Driver &driver, const OdbcReference::Attributes &attributes)
     for (const auto &attribute : attributes) {
         if (attribute.second.contains(QChar(u'\0')))
             return false;
-        if (driver.kind == DriverKind::FreeTds && !OdbcReference::commonSafe(attribute.second))
+        if (driver.kind == DriverKind::FreeTds ? !OdbcReference::commonSafe(attribute.second)
+                                               : !OdbcReference::microsoftSafe(attribute.second))
             return false;
     }
     return true;
@@ -150,6 +152,11 @@ QString checkMssqlTranslation(const QStringList &params, const Driver &driver)
     check(OdbcReference::sameAttributes(byDriverManager, *intended),
           "the driver manager reads other attributes",
           odbc + u'\n' + OdbcReference::describe(byDriverManager));
+    const auto byUnixOdbc = OdbcReference::parseDriverManager(odbc);
+    check(OdbcReference::sameAttributes(byUnixOdbc,
+                                        OdbcReference::driverManagerReading(*intended)),
+          "unixODBC reads other attributes in the low bytes",
+          odbc + u'\n' + OdbcReference::describe(byUnixOdbc));
     return odbc;
 }
 
@@ -189,6 +196,10 @@ void checkOtherTranslation(const QStringList &params)
     check(OdbcReference::sameAttributes(byDriverManager, expected),
           "pass-through: driver manager differs",
           odbc + u'\n' + OdbcReference::describe(byDriverManager));
+    const auto byUnixOdbc = OdbcReference::parseDriverManager(odbc);
+    check(OdbcReference::sameAttributes(byUnixOdbc, OdbcReference::driverManagerReading(expected)),
+          "pass-through: unixODBC reads other attributes in the low bytes",
+          odbc + u'\n' + OdbcReference::describe(byUnixOdbc));
 }
 
 void checkConnectionString(const QString &text, quint8 flags)

@@ -284,6 +284,12 @@ void TestScanLogic::pairTexts()
     QCOMPARE(ScanText::stopped({trading}, 0), "Stopped after 40 of 80 accounts.");
     QCOMPARE(ScanText::stopped({demo, trading}, 1),
              "Stopped in DemoTrading AP after 40 of 80 accounts.");
+    // A database's name is written as it is, whatever it holds.
+    PairSummary odd = trading;
+    odd.database = QStringLiteral("%1<b>x</b>%2");
+    QCOMPARE(ScanText::stopped({demo, odd}, 1),
+             "Stopped in %1<b>x</b>%2 AP after 40 of 80 accounts.");
+    QCOMPARE(ScanText::pairProgress(1, {demo, odd}), "Pair 2 of 2: %1<b>x</b>%2 AP");
     const QList<Account> list = accounts(5);
     QCOMPARE(ScanText::failed({trading}, 0, list, 0, 5, "Lost."),
              "Checking accounts C001 to C005 failed: Lost.");
@@ -566,6 +572,11 @@ void TestScanLogic::pairReportSaysHowFar_data()
     QTest::newRow("failed") << ScanFacts{"s", "A", "AR", started, 10, false}
                             << QList{pair("A", PairState::Failed, 10)}
                             << "yes, in A AR after 10 of 80 accounts";
+    // A database's name is written as it is, whatever it holds.
+    QTest::newRow("stopped in %1<b>x</b>")
+        << ScanFacts{"s", "A", "AR", started, 10, false}
+        << QList{pair("%1<b>x</b>%2", PairState::Stopped, 40)}
+        << "yes, in %1<b>x</b>%2 AR after 40 of 80 accounts";
     QTest::newRow("running") << ScanFacts{"s", "A", "AR", started, 10, true}
                              << QList{pair("A", PairState::Done, 80),
                                       pair("B", PairState::Checking, 40)}

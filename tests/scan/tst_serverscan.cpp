@@ -118,6 +118,9 @@ private slots:
     void chosenPairsAndTheirConnections();
     void checksEveryPairAndSkipsTheOthers();
     void databaseDroppedDuringTheRunIsSkipped();
+    void namesNoConnectionStringCarries_data();
+    void namesNoConnectionStringCarries();
+    void resumeGoesPastASkippedDatabase();
     void stopThenResumeChecksEveryAccountOnce();
     void failureEndsTheRunAndResumeGoesOn();
     void whatTheWindowShows();
@@ -262,6 +265,94 @@ void TestServerScan::databaseDroppedDuringTheRunIsSkipped()
     const PairSummary dropped = scan->summary(1);
     QCOMPARE(dropped.stateText(), QStringLiteral("skipped: the login cannot open this database"));
     QVERIFY2(dropped.message.contains(trading), qPrintable(dropped.message));
+}
+
+void TestServerScan::namesNoConnectionStringCarries_data()
+{
+    const QString evil = QStringLiteral("DRIVER=/nonexistent/evil.so");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<bool>("online");
+    QTest::addColumn<QString>("state");
+    const QString trades = script(TRADING_SQL);
+    QTest::newRow("{weird}") << QStringLiteral("{weird}") << trades << true << "done";
+    QTest::newRow("reads as ;DRIVER= in the driver manager")
+        << QStringLiteral("x\u043B") + evil << trades << true << "done";
+    QTest::newRow("reads as };DRIVER= in the driver manager")
+        << QStringLiteral("x\u017D\u043B") + evil << trades << true << "done";
+    QTest::newRow("reads as ;DMConnAttr=")
+        << QStringLiteral("x\u043BDMConnAttr=SQL_ATTR_CURRENT_CATALOG=master") << trades
+        << true << "done";
+    QTest::newRow("reads as ;DSN=, not an accounting database")
+        << QStringLiteral("x\u043BDSN=NoSuchSource") << script(PAYROLL_SQL) << true
+        << "skipped: not an accounting database";
+    QTest::newRow("{weird} offline")
+        << QStringLiteral("{weird} offline") << trades << false
+        << "skipped: the login cannot open this database";
+    QTest::newRow("markup and %1, offline")
+        << QStringLiteral("{<b>x</b>%1}") << trades << false
+        << "skipped: the login cannot open this database";
+}
+
+// A database whose name no connection string carries safely, as every layer reads
+// it, is made current after the login and checked like any other; one that cannot
+// be opened so is skipped with the server's words, and the rest of the server is
+// checked.
+void TestServerScan::namesNoConnectionStringCarries()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, script);
+    QFETCH(bool, online);
+    QFETCH(QString, state);
+    m_server.server.addDatabase(name, script);
+    if (!online)
+        m_server.server.setDatabaseState(name, tds::DatabaseState::Offline);
+    QObject owner;
+    ScanSession *scan = session(&owner);
+    scan->start(ScanPairs::chosen({name, trading}, {"AR"}));
+    QVERIFY(ends(*scan));
+    QCOMPARE(scan->state(), State::Finished);
+    const PairSummary summary = scan->summary(0);
+    QCOMPARE(summary.database, name);
+    QCOMPARE(summary.stateText(), state);
+    if (state == u"done") {
+        QCOMPARE(foundAccounts(*scan->model(), 0), brokenAccounts(trading, "AR"));
+    } else if (!online) {
+        QVERIFY2(summary.message.contains(QStringLiteral("Database '%1'").arg(name)),
+                 qPrintable(summary.message));
+    }
+    QCOMPARE(scan->summary(1).state, PairState::Done);
+    QCOMPARE(foundAccounts(*scan->model(), 1), brokenAccounts(trading, "AR"));
+    // The name reached the server whole, at the login or in the driver's USE.
+    QString quoted = name;
+    quoted.replace(u']', QStringLiteral("]]"));
+    const QList<tds::LoginRecord> logins = m_server.server.logins();
+    QCOMPARE(logins.size(), 2);
+    QVERIFY(logins[0].database == name
+            || m_server.server.batches().contains(QStringLiteral("USE [%1]").arg(quoted)));
+}
+
+// Resume goes on after a database it skipped, never back to it.
+void TestServerScan::resumeGoesPastASkippedDatabase()
+{
+    const QString gone = QStringLiteral("{gone}");
+    QObject owner;
+    m_server.server.setFaults({.batchDelayMs = 200});
+    ScanSession *scan = session(&owner);
+    scan->start({{gone, "AR"}, {trading, "AR"}});
+    QTRY_VERIFY_WITH_TIMEOUT(scan->currentPair() == 1 && scan->model()->checked(1) > 0,
+                             scanTimeoutMs);
+    scan->stop();
+    QVERIFY(ends(*scan));
+    QCOMPARE(scan->summary(0).stateText(),
+             QStringLiteral("skipped: the login cannot open this database"));
+    QVERIFY(scan->canResume());
+    m_server.server.setFaults({});
+    scan->resume();
+    QVERIFY(ends(*scan));
+    QCOMPARE(scan->state(), State::Finished);
+    QCOMPARE(scan->summary(1).state, PairState::Done);
+    QCOMPARE(m_server.server.batches().count(QStringLiteral("USE [{gone}]")), 1);
 }
 
 // Stopped in the second pair: Resume goes on from the first account not checked,

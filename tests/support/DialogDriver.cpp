@@ -23,6 +23,7 @@ void fillMssqlPage(TformDBConnect &dialog, const PageValues &values)
     dialog.edtUSername->setText(values.user);
     dialog.edtPassword->setText(values.password);
     dialog.cbbDbNames->setEditText(values.database);
+    dialog.cbTrustServerCertificate->setChecked(values.trustServerCertificate);
 }
 
 void answerPrompt(ModalWatcher &watcher, const PageValues &values)

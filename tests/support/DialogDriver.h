@@ -18,6 +18,7 @@ struct PageValues
     QString user;
     QString password;
     QString database;
+    bool trustServerCertificate = false;   // "Trust server certificate"
 };
 
 // The values that reach server's accounting database with its SQL login.

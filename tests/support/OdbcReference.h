@@ -2,7 +2,8 @@
 
 // Test oracles for the ODBC translation, shared by the Qt tests and the fuzz
 // target: the connection-string parsers of the two drivers and of unixODBC,
-// written after their sources, and the attribute set a parameter list means.
+// written after their sources, what unixODBC sees of a wide string, and the
+// attribute set a parameter list means.
 
 #include <QList>
 #include <QPair>
@@ -107,6 +108,45 @@ inline Attributes parseDoubledBraces(const QString &text)
     return result;
 }
 
+// What unixODBC 2.3.11 parses of a wide connection string
+// (DriverManager/SQLDriverConnectW.c, __parse_connection_string_w, with
+// unicode_to_ansi_copy given no connection, so no iconv): the low byte of each
+// UTF-16 unit, up to the first unit whose low byte is 0. "л" (U+043B) reads as ";".
+inline QString lowByteView(const QString &text)
+{
+    QString view;
+    for (const QChar c : text) {
+        const char16_t low = c.unicode() & 0xFF;
+        if (low == 0)
+            break;
+        view += QChar(low);
+    }
+    return view;
+}
+
+// The attributes unixODBC finds in a wide connection string.
+inline Attributes parseDriverManager(const QString &text)
+{
+    return parseDoubledBraces(lowByteView(text));
+}
+
+// The attributes unixODBC should find where the driver finds these: each value as its
+// low bytes, the whole cut short where a low byte 0 ends what it reads.
+inline Attributes driverManagerReading(const Attributes &attributes)
+{
+    Attributes seen;
+    for (const auto &[key, value] : attributes) {
+        QString view;
+        for (const QChar c : value)
+            view += QChar(char16_t(c.unicode() & 0xFF));
+        const qsizetype nul = view.indexOf(QChar(u'\0'));
+        seen.append({key, nul < 0 ? view : view.left(nul)});
+        if (nul >= 0)
+            break;
+    }
+    return seen;
+}
+
 enum class Kind { FreeTds, Microsoft };
 
 inline QString firstValue(const QStringList &params, const QString &key)
@@ -160,10 +200,16 @@ inline std::optional<Attributes> intendedAttributes(const QStringList &params, K
         if (port.isEmpty())
             return std::nullopt;
     }
+    const bool checked = !yes(firstValue(params, QStringLiteral("TrustServerCertificate")));
     if (kind == Kind::FreeTds) {
         if (host.isEmpty())
             return std::nullopt;
-        if (port.isEmpty()) {
+        if (checked) {
+            if (port.isEmpty() && host.contains(u'\\'))
+                return std::nullopt;   // the instance's port is looked up first
+            a.append({QStringLiteral("Servername"), QStringLiteral("allocation-checker.invalid")});
+            a.append({QStringLiteral("Port"), port.isEmpty() ? QStringLiteral("1433") : port});
+        } else if (port.isEmpty()) {
             a.append({QStringLiteral("Server"), host});
             if (!host.contains(u'\\'))
                 a.append({QStringLiteral("Port"), QStringLiteral("1433")});
@@ -177,7 +223,8 @@ inline std::optional<Attributes> intendedAttributes(const QStringList &params, K
     } else {
         a.append({QStringLiteral("Server"), port.isEmpty() ? host : host + u',' + port});
         a.append({QStringLiteral("Encrypt"), QStringLiteral("yes")});
-        a.append({QStringLiteral("TrustServerCertificate"), QStringLiteral("yes")});
+        a.append({QStringLiteral("TrustServerCertificate"),
+                  checked ? QStringLiteral("no") : QStringLiteral("yes")});
     }
     if (yes(firstValue(params, QStringLiteral("OSAuthent")))) {
         a.append({QStringLiteral("Trusted_Connection"), QStringLiteral("Yes")});
@@ -202,14 +249,40 @@ inline std::optional<Attributes> intendedAttributes(const QStringList &params, K
     return a;
 }
 
-// Whether FreeTDS and unixODBC would both read the value exactly as written by
-// the translation's rules (unbraced without ";" and leading "{", or braced
-// without "}").
+inline bool anyLowByte(const QString &value, char ascii)
+{
+    for (const QChar c : value) {
+        if ((c.unicode() & 0xFF) == char16_t(ascii))
+            return true;
+    }
+    return false;
+}
+
+// Whether the value has a form that FreeTDS and unixODBC (reading the low bytes)
+// both take for that one value: unbraced, with no unit that reads as ";" and none
+// reading as "{" in front; or braced, with no unit that reads as "}".
 inline bool commonSafe(const QString &value)
 {
     if (value.contains(QChar(u'\0')))
         return false;
-    return !value.contains(u'}') || (!value.contains(u';') && !value.startsWith(u'{'));
+    const bool plain = !anyLowByte(value, ';')
+                       && (value.isEmpty() || (value.front().unicode() & 0xFF) != u'{');
+    return plain || !anyLowByte(value, '}');
+}
+
+// The same for Microsoft's drivers: braced with "}" doubled when only a real "}"
+// reads as one, else unbraced as above without blanks at either end.
+inline bool microsoftSafe(const QString &value)
+{
+    if (value.contains(QChar(u'\0')))
+        return false;
+    bool foreignBrace = false;
+    for (const QChar c : value)
+        foreignBrace = foreignBrace || ((c.unicode() & 0xFF) == u'}' && c != u'}');
+    if (!foreignBrace || value.isEmpty())
+        return true;
+    return !anyLowByte(value, ';') && (value.front().unicode() & 0xFF) != u'{'
+           && !value.front().isSpace() && !value.back().isSpace();
 }
 
 // Keys compared without regard to case, values exactly, order kept.

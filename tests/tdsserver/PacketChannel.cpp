@@ -35,11 +35,12 @@ PacketChannel::PacketChannel(int fd, quint16 spid)
 
 PacketChannel::~PacketChannel() = default;
 
-bool PacketChannel::startTls(const QByteArray &clientHandshake)
+bool PacketChannel::startTls(const QByteArray &clientHandshake,
+                             std::shared_ptr<const TlsContext> context)
 {
     std::unique_ptr<TlsSession> tls;
     try {
-        tls = std::make_unique<TlsSession>();
+        tls = std::make_unique<TlsSession>(std::move(context));
     } catch (const std::runtime_error &) {
         return false;
     }

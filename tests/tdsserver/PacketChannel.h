@@ -11,6 +11,7 @@
 
 namespace tds {
 
+class TlsContext;
 class TlsSession;
 
 // TDS packets over one connected socket: reads whole request messages (packets
@@ -53,7 +54,8 @@ public:
     // The TLS handshake, carried in PRELOGIN packets both ways, from the client's first
     // handshake message on; afterwards every packet travels encrypted. False when it
     // failed (the connection is then of no use).
-    [[nodiscard]] bool startTls(const QByteArray &clientHandshake);
+    [[nodiscard]] bool startTls(const QByteArray &clientHandshake,
+                                std::shared_ptr<const TlsContext> context);
     // Back to plain packets, as the client does after an encrypted login.
     void leaveTls();
     [[nodiscard]] bool encrypted() const { return m_tls != nullptr; }

@@ -1,5 +1,7 @@
 #include "tdsserver/ServerState.h"
 
+#include "tdsserver/TlsContext.h"
+
 #include <stdexcept>
 
 namespace tds {
@@ -76,6 +78,26 @@ void ServerState::setEncryption(Encryption encryption)
 {
     std::lock_guard lock(m_mutex);
     m_encryption = encryption;
+}
+
+void ServerState::setTls(std::shared_ptr<const TlsContext> context)
+{
+    const std::lock_guard lock(m_mutex);
+    m_tls = std::move(context);
+}
+
+std::shared_ptr<const TlsContext> ServerState::tls() const
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_tls)
+            return m_tls;
+    }
+    try {
+        return TlsContext::standard();
+    } catch (const std::runtime_error &) {
+        return nullptr;
+    }
 }
 
 Encryption ServerState::encryption() const

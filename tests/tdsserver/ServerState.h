@@ -17,6 +17,8 @@
 
 namespace tds {
 
+class TlsContext;
+
 // What the server knows, shared by its connections: logins, the database
 // catalogue, the encryption setting, the faults to inject and the statement log.
 // Thread-safe.
@@ -41,6 +43,10 @@ public:
     [[nodiscard]] Faults faults() const;
     void setEncryption(Encryption encryption);
     [[nodiscard]] Encryption encryption() const;
+    // The certificate the server presents (null: TlsContext::standard()).
+    void setTls(std::shared_ptr<const TlsContext> context);
+    // Null when not even the standard one can be made.
+    [[nodiscard]] std::shared_ptr<const TlsContext> tls() const;
 
     void setLimits(const Limits &limits);
     [[nodiscard]] Limits limits() const;
@@ -75,6 +81,7 @@ private:
     Limits m_limits;
     std::function<void(int, const QString &)> m_closeLog;
     Encryption m_encryption = Encryption::Off;
+    std::shared_ptr<const TlsContext> m_tls;
     int m_nextConnection = 0;
     QList<int> m_connectionIds;   // of the records below
     QList<ConnectionRecord> m_connections;

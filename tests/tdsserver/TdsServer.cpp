@@ -95,7 +95,7 @@ TdsServer::~TdsServer()
 quint16 TdsServer::start(quint16 port)
 {
     stop();
-    (void)TlsContext::shared();   // the certificate, made now rather than by a first client
+    (void)d->state.tls();   // the certificate, made now rather than by a first client
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int yes = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
@@ -208,6 +208,11 @@ QList<LoginRecord> TdsServer::logins() const
 QStringList TdsServer::batches() const
 {
     return d->state.batches();
+}
+
+void TdsServer::setCertificate(const ServerCertificate &certificate)
+{
+    d->state.setTls(std::make_shared<const TlsContext>(certificate));
 }
 
 void TdsServer::setEncryption(Encryption encryption)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tdsserver/ServerCertificate.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -22,7 +24,7 @@ enum class DatabaseState { Online, Offline, Restoring, Recovering, Suspect };
 // setting: NotSupported answers that it cannot encrypt; Off (what servers use unless
 // told otherwise) encrypts the login only, or everything when the client asks for it;
 // On and Required encrypt everything and refuse a client that will not. TLS runs
-// inside the PRELOGIN packets as SQL Server does, with a self-signed certificate.
+// inside the PRELOGIN packets as SQL Server does, with the server's certificate.
 enum class Encryption : quint8 { Off = 0, On = 1, NotSupported = 2, Required = 3 };
 
 // What the server saw of one connection, from its PRELOGIN on.
@@ -98,6 +100,7 @@ struct Faults
 //   - a select of constants without FROM (select 1, select N'x' AS name; LiteralSelect.h);
 //   - SET statements (SET NOCOUNT ON, SET TEXTSIZE n, ...): a DONE each, nothing changes;
 //     a batch may start with them in front of any statement above;
+//   - USE [name] (or USE name) alone: the connection's database changes (UseStatement.h);
 //   - anything else: error 102, 208 or 2812 naming what was not understood.
 // RPC requests get error 50000 and are logged as "<rpc>". A reply built from a
 // database's data is kept and sent again for the same batch text until the data changes
@@ -146,6 +149,10 @@ public:
     void setCloseLog(std::function<void(int connection, const QString &why)> log);
     // For the connections that start from now on; Off unless set.
     void setEncryption(Encryption encryption);
+    // The certificate presented to the connections that start from now on;
+    // TlsContext::standard() unless set. Throws std::runtime_error when OpenSSL does
+    // not take it.
+    void setCertificate(const ServerCertificate &certificate);
 
     // The statement log, of the last maxLogEntries connections, logins and batches (a
     // demo server runs for long). A connection's record is kept up to date as it goes;

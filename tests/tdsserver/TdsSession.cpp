@@ -7,6 +7,8 @@
 #include "tdsserver/Prelogin.h"
 #include "tdsserver/ServerState.h"
 #include "tdsserver/TdsTokens.h"
+#include "tdsserver/TlsContext.h"
+#include "tdsserver/UseStatement.h"
 #include "tdsserver/TdsWire.h"
 
 #include <chrono>
@@ -76,7 +78,8 @@ bool TdsSession::handshake()
         // A client that goes on in the clear instead is refused.
         if (message && message->type != PacketChannel::Prelogin)
             return close(QStringLiteral("the client did not start TLS"));
-        if (!message || !m_channel.startTls(message->payload))
+        const std::shared_ptr<const TlsContext> context = m_state.tls();
+        if (!message || !context || !m_channel.startTls(message->payload, context))
             return close(QStringLiteral("the TLS handshake failed"));
         m_record.tls = true;
         message = m_channel.read();
@@ -161,8 +164,15 @@ bool TdsSession::answerBatch(const QByteArray &payload)
     {
         const interruption::Scope scope(
             [this] { return m_stopping || m_channel.pollAttention(); });
-        reply = BatchAnswer::reply(sql, *m_database, m_state.catalogue(),
-                                   faults.reuseReplies);
+        if (const auto name = usestatement::target(sql)) {
+            Database *wanted = m_state.database(*name);
+            reply = TdsReply{usestatement::reply(wanted, *name, m_database->name()), {}};
+            if (wanted && wanted->state() == DatabaseState::Online)
+                m_database = wanted;
+        } else {
+            reply = BatchAnswer::reply(sql, *m_database, m_state.catalogue(),
+                                       faults.reuseReplies);
+        }
     }
     if (m_channel.attentionPending())
         return endInterrupted();

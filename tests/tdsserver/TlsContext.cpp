@@ -1,68 +1,83 @@
 #include "tdsserver/TlsContext.h"
 
-#include <openssl/evp.h>
+#include "tdsserver/TestAuthority.h"
+
+#include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
-#include <memory>
+#include <mutex>
 #include <stdexcept>
 
 namespace tds {
 
 namespace {
 
-struct KeyFree
+struct BioFree
 {
-    void operator()(EVP_PKEY *key) const { EVP_PKEY_free(key); }
+    void operator()(BIO *bio) const { BIO_free(bio); }
 };
-struct CertificateFree
-{
-    void operator()(X509 *certificate) const { X509_free(certificate); }
-};
+using Bio = std::unique_ptr<BIO, BioFree>;
 
 [[noreturn]] void fail(const char *what)
 {
     throw std::runtime_error(std::string("TdsServer: cannot ") + what);
 }
 
-// An elliptic-curve key: made in well under a millisecond, where an RSA key takes
-// about a second on a busy machine and every test program would wait for it.
-std::unique_ptr<X509, CertificateFree> selfSigned(EVP_PKEY *key)
+Bio memory(const QByteArray &pem)
 {
-    std::unique_ptr<X509, CertificateFree> certificate(X509_new());
-    if (!certificate)
-        fail("create a certificate");
-    X509_NAME *name = X509_get_subject_name(certificate.get());
-    const auto commonName = reinterpret_cast<const unsigned char *>("SSL_Self_Signed_Fallback");
-    constexpr long validSeconds = 10L * 365 * 24 * 3600;
-    if (X509_set_version(certificate.get(), X509_VERSION_3) != 1
-        || ASN1_INTEGER_set(X509_get_serialNumber(certificate.get()), 1) != 1
-        || !X509_gmtime_adj(X509_getm_notBefore(certificate.get()), -3600)
-        || !X509_gmtime_adj(X509_getm_notAfter(certificate.get()), validSeconds)
-        || X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, commonName, -1, -1, 0) != 1
-        || X509_set_issuer_name(certificate.get(), name) != 1
-        || X509_set_pubkey(certificate.get(), key) != 1
-        || X509_sign(certificate.get(), key, EVP_sha256()) <= 0)
-        fail("sign the self-signed certificate");
-    return certificate;
+    Bio bio(BIO_new_mem_buf(pem.constData(), int(pem.size())));
+    if (!bio)
+        fail("read PEM text");
+    return bio;
 }
+
+// The first certificate is the server's own, the others go with it.
+void useChain(SSL_CTX *context, const QByteArray &chainPem)
+{
+    const Bio bio = memory(chainPem);
+    for (bool first = true;; first = false) {
+        X509 *certificate = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr);
+        if (!certificate) {
+            if (first)
+                fail("read the server's certificate");
+            break;
+        }
+        const int taken = first ? SSL_CTX_use_certificate(context, certificate)
+                                : SSL_CTX_add1_chain_cert(context, certificate);
+        X509_free(certificate);
+        if (taken != 1)
+            fail("use the server's certificate");
+    }
+}
+
+void useKey(SSL_CTX *context, const QByteArray &keyPem)
+{
+    const Bio bio = memory(keyPem);
+    EVP_PKEY *key = PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr);
+    const bool used = key && SSL_CTX_use_PrivateKey(context, key) == 1;
+    EVP_PKEY_free(key);
+    if (!used)
+        fail("use the server's key");
+}
+
+std::mutex standardMutex;
+std::shared_ptr<const TlsContext> standardContext;   // guarded by standardMutex
 
 } // namespace
 
-TlsContext::TlsContext()
+TlsContext::TlsContext(const ServerCertificate &certificate)
 {
-    const std::unique_ptr<EVP_PKEY, KeyFree> key(EVP_EC_gen("P-256"));
-    if (!key)
-        fail("make a key for the certificate");
-    const auto certificate = selfSigned(key.get());
     m_context = SSL_CTX_new(TLS_server_method());
-    if (!m_context
-        || SSL_CTX_set_min_proto_version(m_context, TLS1_2_VERSION) != 1
-        || SSL_CTX_set_max_proto_version(m_context, TLS1_2_VERSION) != 1
-        || SSL_CTX_use_certificate(m_context, certificate.get()) != 1
-        || SSL_CTX_use_PrivateKey(m_context, key.get()) != 1) {
+    try {
+        if (!m_context || SSL_CTX_set_min_proto_version(m_context, TLS1_2_VERSION) != 1
+            || SSL_CTX_set_max_proto_version(m_context, TLS1_2_VERSION) != 1)
+            fail("set up TLS");
+        useChain(m_context, certificate.chainPem);
+        useKey(m_context, certificate.keyPem);
+    } catch (...) {
         SSL_CTX_free(m_context);
-        fail("set up TLS");
+        throw;
     }
     // Every connection makes a full handshake, as a client of the test server expects.
     SSL_CTX_set_options(m_context, SSL_OP_NO_TICKET);
@@ -74,10 +89,22 @@ TlsContext::~TlsContext()
     SSL_CTX_free(m_context);
 }
 
-SSL_CTX *TlsContext::shared()
+std::shared_ptr<const TlsContext> TlsContext::standard()
 {
-    static const TlsContext context;
-    return context.m_context;
+    const std::lock_guard lock(standardMutex);
+    if (!standardContext) {
+        standardContext = std::make_shared<const TlsContext>(
+            TestAuthority::selfSigned({QStringLiteral("SSL_Self_Signed_Fallback")},
+                                      {-3600, 10L * 365 * 24 * 3600}));
+    }
+    return standardContext;
+}
+
+void TlsContext::setStandard(const ServerCertificate &certificate)
+{
+    auto context = std::make_shared<const TlsContext>(certificate);
+    const std::lock_guard lock(standardMutex);
+    standardContext = std::move(context);
 }
 
 } // namespace tds

@@ -10,9 +10,10 @@
 
 namespace tds {
 
-TlsSession::TlsSession()
+TlsSession::TlsSession(std::shared_ptr<const TlsContext> context)
+    : m_context(std::move(context))
 {
-    m_ssl = SSL_new(TlsContext::shared());
+    m_ssl = SSL_new(m_context->get());
     m_in = BIO_new(BIO_s_mem());
     m_out = BIO_new(BIO_s_mem());
     if (!m_ssl || !m_in || !m_out) {

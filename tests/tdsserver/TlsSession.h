@@ -2,10 +2,14 @@
 
 #include <QByteArray>
 
+#include <memory>
+
 typedef struct ssl_st SSL;
 typedef struct bio_st BIO;
 
 namespace tds {
+
+class TlsContext;
 
 // The server side of one connection's TLS, over memory buffers: the caller moves
 // the encrypted bytes (inside PRELOGIN packets during the handshake, straight over
@@ -13,8 +17,9 @@ namespace tds {
 class TlsSession
 {
 public:
-    // Throws std::runtime_error when TLS cannot be set up (see TlsContext).
-    TlsSession();
+    // With the context's certificate. Throws std::runtime_error when TLS cannot be set
+    // up (see TlsContext).
+    explicit TlsSession(std::shared_ptr<const TlsContext> context);
     ~TlsSession();
     TlsSession(const TlsSession &) = delete;
     TlsSession &operator=(const TlsSession &) = delete;
@@ -33,6 +38,7 @@ public:
 private:
     void drainOutput(QByteArray *out);
 
+    std::shared_ptr<const TlsContext> m_context;
     SSL *m_ssl = nullptr;
     BIO *m_in = nullptr;    // owned by m_ssl
     BIO *m_out = nullptr;   // owned by m_ssl

@@ -3,6 +3,11 @@
 // servers the Linux side started on 127.0.0.1 with the demo database. Their ports come
 // in the environment: ALLOC_TDS_PORT, a server that requires encryption, and
 // ALLOC_TDS_SLOW_PORT, one that delays every reply (a statement to stop).
+//
+// Every connection here ticks "Trust server certificate" (TrustServerCertificate=Yes):
+// under Wine the driver is Linux's FreeTDS, which the program's settings for it (its
+// environment) do not reach, so the certificate cannot be checked, and the program
+// says so (checked here too); the servers' certificates are self-signed anyway.
 
 #include "data/Connection.h"
 #include "data/DatabaseError.h"
@@ -43,7 +48,8 @@ QStringList params(int port, const QString &pass = password)
             QStringLiteral("OSAuthent=No"),
             QStringLiteral("User_Name=") + user,
             QStringLiteral("Password=") + pass,
-            QStringLiteral("DATABASE=") + database};
+            QStringLiteral("DATABASE=") + database,
+            QStringLiteral("TrustServerCertificate=Yes")};
 }
 
 PageValues page(int port)
@@ -53,6 +59,7 @@ PageValues page(int port)
     values.user = user;
     values.password = password;
     values.database = database;
+    values.trustServerCertificate = true;
     return values;
 }
 
@@ -78,6 +85,7 @@ private slots:
     void initTestCase();
 
     void connectsOverTls();
+    void certificateNotCheckedUnderWine();
     void accountList_data();
     void accountList();
     void goListsTheDiscrepancies();
@@ -106,6 +114,23 @@ void TestWindowsOdbc::connectsOverTls()
     connection.setParams(params(m_port));
     QVERIFY(succeeds([&] { connection.connect(); }));
     QVERIFY(connection.connected());
+}
+
+// Unticked, the program says why it cannot check the certificate, and sends nothing.
+void TestWindowsOdbc::certificateNotCheckedUnderWine()
+{
+    Connection connection;
+    QStringList checked = params(m_port);
+    checked.removeLast();
+    connection.setParams(checked);
+    try {
+        connection.connect();
+        QFAIL("connected without checking the certificate");
+    } catch (const DatabaseError &error) {
+        QVERIFY2(error.message().startsWith(QStringLiteral(
+                     "The server's certificate cannot be checked here: under Wine")),
+                 qPrintable(error.message()));
+    }
 }
 
 void TestWindowsOdbc::accountList_data()
