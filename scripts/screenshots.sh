@@ -19,7 +19,8 @@ shoot() {
 {"screens": [{"name": "screen", "x": 0, "y": 0, "width": $2, "height": $3,
               "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": $4}]}
 JSON
-    QT_QPA_PLATFORM="offscreen:configfile=$work/screen.json" \
+    # A message box (a refused connection) waits for a click no one gives: time out.
+    QT_QPA_PLATFORM="offscreen:configfile=$work/screen.json" timeout 300 \
         build/default/tests/screenshots/screenshots docs "$1"
 }
 shoot "" 1024 768 1

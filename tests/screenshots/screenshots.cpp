@@ -94,6 +94,7 @@ void run(const QString &folder, const QString &suffix)
     values.user = user;
     values.password = user;
     values.database = database;
+    values.trustServerCertificate = true;   // the demo server's certificate is self-signed
     showConnected(main, watcher, values);
     chooseModule(main, 0);   // AR
     const int account = main.wwDBLookupCombo1->findText(QStringLiteral("C0001"));
