@@ -1,5 +1,6 @@
 #include "tdsserver/SetStatements.h"
 
+#include "tdsserver/SessionSettings.h"
 #include "tdsserver/SqlText.h"
 #include "tdsserver/TdsTokens.h"
 
@@ -68,6 +69,8 @@ std::optional<TdsReply> SetStatements::reply(
             body.append(words[i]);
         if (!isSetBody(body))
             return std::nullopt;
+        if (body.size() == 2 && isKeyword(body.first(), QLatin1StringView("textsize")))
+            settings::setTextSize(body.last().toLongLong());
         commands.append(isKeyword(body.last(), QLatin1StringView("off")) ? tokens::SetOff
                                                                         : tokens::SetOn);
     }

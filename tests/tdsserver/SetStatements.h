@@ -11,8 +11,9 @@ namespace tds {
 
 // SET statements, which clients send after their login or in front of a statement
 // (SET NOCOUNT ON, SET TEXTSIZE 2147483647, SET TRANSACTION ISOLATION LEVEL READ
-// COMMITTED, ...). They change nothing here; each is answered with a DONE for its
-// command, as SQL Server does, and the statements after them as usual.
+// COMMITTED, ...). SET TEXTSIZE changes the settings in force (SessionSettings), the
+// others change nothing here; each is answered with a DONE for its command, as SQL
+// Server does, and the statements after them as usual.
 class SetStatements
 {
 public:

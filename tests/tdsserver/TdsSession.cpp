@@ -161,6 +161,7 @@ bool TdsSession::answerBatch(const QByteArray &payload)
     {
         const interruption::Scope scope(
             [this] { return m_stopping || m_channel.pollAttention(); });
+        const settings::Scope inForce(m_settings);
         reply = BatchAnswer::reply(sql, *m_database, m_state.catalogue(),
                                    faults.reuseReplies);
     }
