@@ -19,6 +19,9 @@ class SetStatements
 public:
     // The reply to a batch that starts with SET statements: their DONEs, then what
     // answerRest gives for the text after them, if any. Empty for any other batch.
+    // Whether the batch is SET statements and nothing else, as drivers send after a
+    // login.
+    [[nodiscard]] static bool onlySettings(const QString &sql);
     [[nodiscard]] static std::optional<TdsReply> reply(
         const QString &sql, const std::function<TdsReply(const QString &rest)> &answerRest);
 };

@@ -210,6 +210,11 @@ QStringList TdsServer::batches() const
     return d->state.batches();
 }
 
+QStringList TdsServer::settingBatches() const
+{
+    return d->state.settingBatches();
+}
+
 void TdsServer::setEncryption(Encryption encryption)
 {
     d->state.setEncryption(encryption);

@@ -154,6 +154,9 @@ public:
     [[nodiscard]] QList<ConnectionRecord> connections() const;
     [[nodiscard]] QList<LoginRecord> logins() const;
     [[nodiscard]] QStringList batches() const;   // each batch's exact text
+    // Batches of SET statements alone, which drivers send after a login (FreeTDS's
+    // SET TEXTSIZE), kept apart from the statements in batches().
+    [[nodiscard]] QStringList settingBatches() const;
     [[nodiscard]] int attentions() const;        // cancels acknowledged
     void clearLog();
 

@@ -6,6 +6,7 @@
 #include "tdsserver/LoginReply.h"
 #include "tdsserver/Prelogin.h"
 #include "tdsserver/ServerState.h"
+#include "tdsserver/SetStatements.h"
 #include "tdsserver/TdsTokens.h"
 #include "tdsserver/TdsWire.h"
 
@@ -150,7 +151,10 @@ static QString batchText(const QByteArray &payload)
 bool TdsSession::answerBatch(const QByteArray &payload)
 {
     const QString sql = batchText(payload);
-    m_state.recordBatch(sql);
+    if (SetStatements::onlySettings(sql))
+        m_state.recordSettings(sql);
+    else
+        m_state.recordBatch(sql);
     const Faults faults = m_state.faults();
     if (!delay(faults.batchDelayMs + faults.latencyMs, faults.ignoreAttention)) {
         if (m_channel.attentionPending())
