@@ -206,7 +206,9 @@ void TestData::connectsWithConnectionString()
     QVERIFY(connection.connected());
     connection.connect();   // already connected: no second login
     QCOMPARE(m_server.logins().size(), 1);
-    QVERIFY(m_server.batches().isEmpty());   // connecting sends no statement
+    QVERIFY(m_server.batches().isEmpty());   // connecting sends no statement of ours,
+    // only the driver's setting that keeps long values whole
+    QCOMPARE(m_server.settingBatches(), QStringList{QStringLiteral("set textsize 2147483647 ")});
     connection.disconnect();
     QVERIFY(!connection.connected());
     connection.disconnect();
@@ -344,9 +346,10 @@ void TestData::everythingEncrypted()
     QCOMPARE(record.requested, tds::Encryption::On);
     QCOMPARE(record.answered, answered);
     QVERIFY(record.loginEncrypted);
-    QCOMPARE(record.requestsEncrypted, 3);
+    QCOMPARE(record.requestsEncrypted, 4);   // the driver's SET TEXTSIZE and our three
     QCOMPARE(record.requestsInClear, 0);
     QCOMPARE(m_server.batches().size(), 3);
+    QCOMPARE(m_server.settingBatches().size(), 1);
 }
 
 void TestData::serverThatCannotEncryptRefused()
