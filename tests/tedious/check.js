@@ -202,8 +202,9 @@ function sameNumber(got, wanted) {
     || Math.abs(got - wanted) <= Math.abs(wanted) * 1e-15);
 }
 
-// The text of a (MAX) value of the types database: 100,000 UTF-16 code units.
-const longText = `a${'\u{20BB7}'.repeat(49999)}z`;
+// The texts of the (MAX) values of the types database: over 1 MB in UTF-16.
+const longText = `a${'\u{20BB7}'.repeat(262144)}z`;
+const longLatin = `a${'é'.repeat(262144)}z`;
 
 // --- checks --------------------------------------------------------------------
 
@@ -267,7 +268,7 @@ async function main() {
   const settings = ['not-supported', 'off', 'on', 'required'];
   const [main, slow, ...byEncryption] = await Promise.all([
     startServer(['--no-reply-cache', '--database', `big:${path.join(here, 'big.sql')}`,
-      '--database', `types:${path.join(here, 'types.sql')}`]),
+      '--database', `types:${path.join(here, '..', 'tdsserver', 'types.sql')}`]),
     startServer(['--latency', String(latencyMs)]),
     ...settings.map((setting) => startServer(['--encryption', setting])),
   ]);
@@ -362,7 +363,7 @@ async function main() {
     const [[nvcm, vcm, ntx, vbm]] = await batch(types, 'select * from Long');
     same(nvcm.length, longText.length, 'nvarchar(max) length');
     expect(nvcm === longText && ntx === longText, 'nvarchar(max) and ntext as stored');
-    same(vcm, `a${'é'.repeat(49999)}z`, 'varchar(max)');
+    same(vcm, longLatin, 'varchar(max)');
     expect(vbm.equals(Buffer.from(longText, 'utf16le')), 'varbinary(max) as stored');
   });
   await close(types);
@@ -370,7 +371,7 @@ async function main() {
   // Without a SET TEXTSIZE from the client the server's default, 4,096 bytes, applies.
   const unset = await connect(main.port, { database: 'types', textsize: null });
   await check('long values cut at the text size: the default, then as SET', async () => {
-    const cut = (bytes) => [longText.slice(0, bytes >> 1), `a${'é'.repeat(49999)}z`.slice(0, bytes),
+    const cut = (bytes) => [longText.slice(0, bytes >> 1), longLatin.slice(0, bytes),
       longText.slice(0, bytes >> 1), `0x${Buffer.from(longText, 'utf16le').subarray(0, bytes)
         .toString('hex').toUpperCase()}`];
     same((await batch(unset, 'select * from Long')).map((row) => row.map(canonical)),

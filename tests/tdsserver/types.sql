@@ -1,7 +1,8 @@
--- The types database of the tedious check: a column of every type the test server
--- speaks, nullable (Kinds) and NOT NULL (Fixed), and rows of their smallest and
--- largest values, NULL, and a few in between. Long holds values longer than one
--- chunk of a (MAX) value and longer than the default text size.
+-- The types database: a column of every type the test server speaks, nullable
+-- (Kinds) and NOT NULL (Fixed), and rows of their smallest and largest values, NULL,
+-- and a few in between. Long holds values over 1 MB, of many chunks of a (MAX) value
+-- and far longer than the default text size. The tedious check and the tests of the
+-- data layer and the exports read it.
 CREATE TABLE Kinds(k INT NOT NULL,
     b BIT, ti TINYINT, si SMALLINT, i INT, bi BIGINT,
     r FLOAT(24), f FLOAT, m TEXT MONEY, sm SMALLMONEY,
@@ -51,8 +52,8 @@ INSERT INTO Fixed VALUES
     (1, 200, -300, 70000, 5000000000, 1.5, -2.25, '12.3456', '-7.0001',
      '2000-02-29 23:59:59.998', '2000-02-29 23:59:29.998');
 
--- 100,000 characters: a pair of UTF-16 code units lies across the boundary of the
--- first two chunks of 8,000 bytes.
+-- 524,290 UTF-16 code units (1,048,580 bytes): a pair of them lies across the
+-- boundary of the first two chunks of 8,000 bytes.
 CREATE TABLE Long(nvcm [NVARCHAR(MAX)], vcm [VARCHAR(MAX)], ntx NTEXT, vbm [VARBINARY(MAX)]);
 INSERT INTO Long SELECT v, replace(v, '𠮷', 'é'), v, CAST(v AS BLOB)
-    FROM (SELECT 'a' || replace(hex(zeroblob(49999)), '00', '𠮷') || 'z' AS v);
+    FROM (SELECT 'a' || replace(hex(zeroblob(262144)), '00', '𠮷') || 'z' AS v);
