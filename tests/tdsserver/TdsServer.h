@@ -65,7 +65,7 @@ struct Faults
 {
     int closeAfterRows = -1;   // drop the connection after sending N rows of a reply
     int loginDelayMs = 0;      // wait before answering a login
-    int batchDelayMs = 0;      // wait before answering a batch
+    int batchDelayMs = 0;      // wait before answering a batch (not one of SETs alone)
     int latencyMs = 0;         // wait before every reply, as a distant server's link does
     bool reuseReplies = true;  // false: compute every reply, as SQL Server does
     bool ignoreAttention = false; // a delayed batch waits on through a cancel

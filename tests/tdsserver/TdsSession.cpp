@@ -151,11 +151,14 @@ static QString batchText(const QByteArray &payload)
 bool TdsSession::answerBatch(const QByteArray &payload)
 {
     const QString sql = batchText(payload);
-    if (SetStatements::onlySettings(sql))
+    const bool settings = SetStatements::onlySettings(sql);
+    if (settings)
         m_state.recordSettings(sql);
     else
         m_state.recordBatch(sql);
-    const Faults faults = m_state.faults();
+    Faults faults = m_state.faults();
+    if (settings)   // what a driver sends after its login is not held like a statement
+        faults.batchDelayMs = 0;
     if (!delay(faults.batchDelayMs + faults.latencyMs, faults.ignoreAttention)) {
         if (m_channel.attentionPending())
             return endInterrupted();
