@@ -1,8 +1,107 @@
 #include "data/ValueText.h"
 
+#include "data/CivilTime.h"
+
+#include <charconv>
+#include <string_view>
 #include <cmath>
 
 namespace ValueText {
+
+namespace {
+
+// The shortest digits that read back as the same number, in plain notation: zeros
+// stand for the places beyond them (3.4028235e38 -> 340282350000000000000000000000000000000).
+template <typename Number>
+QString shortest(Number value)
+{
+    if (!std::isfinite(value))
+        return QString::number(double(value));
+    if (value == 0)
+        return QStringLiteral("0");
+    char text[48];
+    const auto written =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::scientific);
+    const std::string_view scientific(text, size_t(written.ptr - text));
+    const size_t e = scientific.find('e');
+    const bool negative = scientific.front() == '-';
+    QString digits;
+    for (const char c : scientific.substr(negative ? 1 : 0, e - (negative ? 1 : 0))) {
+        if (c != '.')
+            digits += QLatin1Char(c);
+    }
+    int exponent = 0;
+    std::from_chars(scientific.data() + e + (scientific[e + 1] == '+' ? 2 : 1),
+                    scientific.data() + scientific.size(), exponent);
+    const qsizetype whole = exponent + 1;   // digits before the point
+    QString out = negative ? QStringLiteral("-") : QString();
+    if (whole <= 0)
+        out += QStringLiteral("0.") + QString(-whole, u'0') + digits;
+    else if (whole >= digits.size())
+        out += digits + QString(whole - digits.size(), u'0');
+    else
+        out += digits.first(whole) + u'.' + digits.mid(whole);
+    return out;
+}
+
+void appendNumber(QString &out, qint64 value, int digits)
+{
+    out += QString::number(value).rightJustified(digits, u'0');
+}
+
+// hh:mm:ss and the decimals of a second.
+void appendTime(QString &out, qint64 ticksOfDay, int decimals)
+{
+    const qint64 seconds = ticksOfDay / CivilTime::ticksPerSecond;
+    appendNumber(out, seconds / 3600, 2);
+    out += u':';
+    appendNumber(out, seconds / 60 % 60, 2);
+    out += u':';
+    appendNumber(out, seconds % 60, 2);
+    if (decimals <= 0)
+        return;
+    decimals = qMin(decimals, 7);
+    qint64 fraction = ticksOfDay % CivilTime::ticksPerSecond;
+    for (int i = decimals; i < 7; ++i)
+        fraction /= 10;
+    out += u'.';
+    appendNumber(out, fraction, decimals);
+}
+
+qint64 floorDiv(qint64 a, qint64 b)
+{
+    return a / b - (a % b != 0 && (a < 0) != (b < 0) ? 1 : 0);
+}
+
+} // namespace
+
+QString display(const QVariant &value, ColumnType type)
+{
+    if (value.isNull())
+        return {};
+    switch (type) {
+    case ColumnType::Float:
+        return floating(value.toDouble());
+    case ColumnType::Real:
+        return single(float(value.toDouble()));
+    case ColumnType::Bit:
+        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case ColumnType::Binary:
+        return binary(value.toByteArray());
+    default:
+        return value.toString();
+    }
+}
+
+QString gridText(const QVariant &value, ColumnType type)
+{
+    QString text = display(value, type);
+    if (text.size() > gridCharacters) {
+        text.truncate(gridCharacters);
+        text += u'\u2026';
+    }
+    return text;
+}
 
 QString decimal(QByteArrayView driverText)
 {
@@ -13,24 +112,88 @@ QString decimal(QByteArrayView driverText)
     return text;
 }
 
-QString amount(double value)
+QString money(QByteArrayView driverText)
 {
-    if (!std::isfinite(value))
-        return QString::number(value);
-    if (value == 0.0)
-        return QStringLiteral("0");
-    const int magnitude = int(std::floor(std::log10(std::fabs(value))));
-    const int decimals = std::max(0, 14 - magnitude);
-    QString text = QString::number(value, 'f', decimals);
-    if (text.contains(u'.')) {
-        while (text.endsWith(u'0'))
-            text.chop(1);
-        if (text.endsWith(u'.'))
-            text.chop(1);
+    QString text = decimal(driverText);
+    qsizetype point = text.indexOf(u'.');
+    if (point < 0) {
+        point = text.size();
+        text += u'.';
     }
-    if (text == u"-0")
-        return QStringLiteral("0");
+    const qsizetype decimals = text.size() - point - 1;
+    if (decimals < 4)
+        text += QString(4 - decimals, u'0');
     return text;
+}
+
+QString floating(double value)
+{
+    return shortest(value);
+}
+
+QString single(float value)
+{
+    return shortest(value);
+}
+
+QString date(qint64 dayNumber)
+{
+    const CivilTime::Date d = CivilTime::date(dayNumber);
+    QString out;
+    out.reserve(10);
+    appendNumber(out, d.year, 4);
+    out += u'-';
+    appendNumber(out, d.month, 2);
+    out += u'-';
+    appendNumber(out, d.day, 2);
+    return out;
+}
+
+QString time(qint64 ticksOfDay, int decimals)
+{
+    QString out;
+    out.reserve(16);
+    appendTime(out, ticksOfDay, decimals);
+    return out;
+}
+
+QString dateTime(qint64 ticks, int decimals)
+{
+    const qint64 day = floorDiv(ticks, CivilTime::ticksPerDay);
+    QString out = date(day);
+    out += u' ';
+    appendTime(out, ticks - day * CivilTime::ticksPerDay, decimals);
+    return out;
+}
+
+QString dateTimeOffset(qint64 ticks, int decimals, int offsetMinutes)
+{
+    QString out = dateTime(ticks, decimals);
+    out += offsetMinutes < 0 ? QStringLiteral(" -") : QStringLiteral(" +");
+    const int minutes = std::abs(offsetMinutes);
+    appendNumber(out, minutes / 60, 2);
+    out += u':';
+    appendNumber(out, minutes % 60, 2);
+    return out;
+}
+
+QString guid(quint32 data1, quint16 data2, quint16 data3, const uchar data4[8])
+{
+    const auto hex = [](quint64 value, int digits) {
+        return QString::number(value, 16).rightJustified(digits, u'0').toUpper();
+    };
+    QString out = hex(data1, 8) + u'-' + hex(data2, 4) + u'-' + hex(data3, 4) + u'-';
+    for (int i = 0; i < 8; ++i) {
+        if (i == 2)
+            out += u'-';
+        out += hex(data4[i], 2);
+    }
+    return out;
+}
+
+QString binary(QByteArrayView bytes)
+{
+    return QStringLiteral("0x") + QString::fromLatin1(bytes.toByteArray().toHex().toUpper());
 }
 
 } // namespace ValueText

@@ -250,6 +250,24 @@ void TestScanLogic::valueOrder_data()
     QTest::newRow("integers") << QVariant(qlonglong(-3)) << QVariant(qlonglong(2))
                               << int(ColumnType::Integer) << -1;
     QTest::newRow("floats") << QVariant(10.5) << QVariant(9.75) << int(ColumnType::Float) << 1;
+    QTest::newRow("bits") << QVariant(false) << QVariant(true) << int(ColumnType::Bit) << -1;
+    QTest::newRow("money by value") << QVariant("-922337203685477.5808")
+                                    << QVariant("-9.9999") << int(ColumnType::Money) << -1;
+    QTest::newRow("dates") << QVariant("0999-12-31") << QVariant("2026-01-01")
+                           << int(ColumnType::Date) << -1;
+    QTest::newRow("datetime2 to 100 ns") << QVariant("2026-11-02 14:05:09.1234567")
+                                         << QVariant("2026-11-02 14:05:09.1234568")
+                                         << int(ColumnType::DateTime) << -1;
+    QTest::newRow("datetimeoffset by the instant, not the text")
+        << QVariant("2026-11-02 14:00:00.0000000 +01:00")
+        << QVariant("2026-11-02 13:30:00.0000000 +00:00") << int(ColumnType::DateTimeOffset)
+        << -1;
+    QTest::newRow("datetimeoffset, the same instant")
+        << QVariant("2026-11-02 00:30:00 -05:30") << QVariant("2026-11-02 06:00:00 +00:00")
+        << int(ColumnType::DateTimeOffset) << 0;
+    QTest::newRow("binary by bytes") << QVariant(QByteArray::fromHex("00FF"))
+                                     << QVariant(QByteArray::fromHex("0100"))
+                                     << int(ColumnType::Binary) << -1;
 }
 
 void TestScanLogic::valueOrder()
@@ -325,7 +343,8 @@ void TestScanLogic::modelShowsAndSorts()
     QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), "account");
     QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), "name");
     QCOMPARE(model.headerData(2, Qt::Horizontal).toString(), "Trandifference");
-    QCOMPARE(model.index(0, 6).data().toString(), "0.3");         // no float noise
+    QCOMPARE(model.index(0, 6).data().toString(),   // the shortest text of the double
+             "0.30000000000000004");
     QCOMPARE(model.index(1, 3).data().toString(), QString());     // NULL empty
     QCOMPARE(model.index(0, 2).data(Qt::TextAlignmentRole).toInt(),
              int(Qt::AlignRight | Qt::AlignVCenter));
