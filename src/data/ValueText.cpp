@@ -2,8 +2,8 @@
 
 #include "data/CivilTime.h"
 
+#include <algorithm>
 #include <charconv>
-#include <string_view>
 #include <cmath>
 
 namespace ValueText {
@@ -19,29 +19,41 @@ QString shortest(Number value)
         return QString::number(double(value));
     if (value == 0)
         return QStringLiteral("0");
-    char text[48];
-    const auto written =
-        std::to_chars(text, text + sizeof text, value, std::chars_format::scientific);
-    const std::string_view scientific(text, size_t(written.ptr - text));
-    const size_t e = scientific.find('e');
-    const bool negative = scientific.front() == '-';
-    QString digits;
-    for (const char c : scientific.substr(negative ? 1 : 0, e - (negative ? 1 : 0))) {
-        if (c != '.')
-            digits += QLatin1Char(c);
-    }
+    char scientific[40];   // "-d.ddddddddddddddddde-308"
+    const char *end =
+        std::to_chars(scientific, scientific + sizeof scientific, value,
+                      std::chars_format::scientific).ptr;
+    const char *e = std::find(static_cast<const char *>(scientific), end, 'e');
     int exponent = 0;
-    std::from_chars(scientific.data() + e + (scientific[e + 1] == '+' ? 2 : 1),
-                    scientific.data() + scientific.size(), exponent);
-    const qsizetype whole = exponent + 1;   // digits before the point
-    QString out = negative ? QStringLiteral("-") : QString();
-    if (whole <= 0)
-        out += QStringLiteral("0.") + QString(-whole, u'0') + digits;
-    else if (whole >= digits.size())
-        out += digits + QString(whole - digits.size(), u'0');
-    else
-        out += digits.first(whole) + u'.' + digits.mid(whole);
-    return out;
+    std::from_chars(e + (e[1] == '+' ? 2 : 1), end, exponent);
+    char digits[24];
+    int count = 0;
+    const bool negative = scientific[0] == '-';
+    for (const char *c = scientific + (negative ? 1 : 0); c < e; ++c) {
+        if (*c != '.')
+            digits[count++] = *c;
+    }
+    // At most 309 places before the point, or 324 after it.
+    char plain[360];
+    int length = 0;
+    if (negative)
+        plain[length++] = '-';
+    const int whole = exponent + 1;   // digits before the point
+    if (whole <= 0) {
+        plain[length++] = '0';
+        plain[length++] = '.';
+        for (int i = whole; i < 0; ++i)
+            plain[length++] = '0';
+        for (int i = 0; i < count; ++i)
+            plain[length++] = digits[i];
+    } else {
+        for (int i = 0; i < std::max(whole, count); ++i) {
+            if (i == whole)
+                plain[length++] = '.';
+            plain[length++] = i < count ? digits[i] : '0';
+        }
+    }
+    return QString::fromLatin1(plain, length);
 }
 
 void appendNumber(QString &out, qint64 value, int digits)
