@@ -7,7 +7,7 @@
 #include "bench/Race.h"
 #include "scan/ScanModel.h"
 #include "scan/ScanReport.h"
-#include "scan/ScanSortModel.h"
+#include "data/TableSortModel.h"
 #include "widgets/GridText.h"
 #include "workbook/ModelSheet.h"
 #include "workbook/Workbook.h"
@@ -72,7 +72,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     ScanModel model;
     fill(model);
-    ScanSortModel grid(&model);
+    TableSortModel grid(&model);
     grid.sort(0, Qt::AscendingOrder);
     const long rows = grid.rowCount();
     const ScanFacts facts{QStringLiteral("127.0.0.1"), QStringLiteral("DemoAccounts"),

@@ -5,8 +5,6 @@
 #include "data/DatabaseError.h"
 #include "data/DecimalTotal.h"
 
-#include <QHash>
-
 #include <algorithm>
 
 namespace AllocationsTables {
@@ -69,14 +67,19 @@ private:
     DecimalTotal m_exact;
 };
 
-// Where the columns the sums need stand in the allocations form's answer.
-struct Columns
+std::optional<qint64> keyAt(const ResultTable &table, int row, int column)
 {
-    int from = -1;
-    int to = -1;
-    int local = -1;
-    int foreign = -1;
-};
+    return PostedTransactions::key(table.rows[row].value(column), table.columns[column]);
+}
+
+QVariantList postedValues(const ResultTable &posted, const QHash<qint64, int> &rows,
+                          std::optional<qint64> key)
+{
+    const int row = key ? rows.value(*key, -1) : -1;
+    return row < 0 ? QVariantList(posted.columns.size()) : posted.rows[row];
+}
+
+} // namespace
 
 Columns columnsOf(const ResultTable &allocations)
 {
@@ -96,12 +99,6 @@ Columns columnsOf(const ResultTable &allocations)
     return found;
 }
 
-std::optional<qint64> keyAt(const ResultTable &table, int row, int column)
-{
-    return PostedTransactions::key(table.rows[row].value(column), table.columns[column]);
-}
-
-// The posted row of each key.
 QHash<qint64, int> postedRows(const ResultTable &posted)
 {
     QHash<qint64, int> rows;
@@ -112,15 +109,6 @@ QHash<qint64, int> postedRows(const ResultTable &posted)
     }
     return rows;
 }
-
-QVariantList postedValues(const ResultTable &posted, const QHash<qint64, int> &rows,
-                          std::optional<qint64> key)
-{
-    const int row = key ? rows.value(*key, -1) : -1;
-    return row < 0 ? QVariantList(posted.columns.size()) : posted.rows[row];
-}
-
-} // namespace
 
 QList<Transaction> transactions(const ResultTable &allocations)
 {

@@ -2,6 +2,7 @@
 
 #include "allocations/AllocationsFound.h"
 
+#include <QHash>
 #include <QList>
 #include <optional>
 
@@ -15,6 +16,22 @@ struct Transaction
     qint64 key = 0;
     QList<int> rows;
 };
+
+// Where the allocation function's columns stand in the allocations form's answer.
+struct Columns
+{
+    int from = -1;      // iFromRecID
+    int to = -1;        // iToRecID
+    int local = -1;     // fAmount
+    int foreign = -1;   // fAmountForeign
+};
+
+// Throws DatabaseError naming the first column that is missing.
+[[nodiscard]] Columns columnsOf(const ResultTable &allocations);
+
+// The row of each key among the posted rows (column AutoIdx). Throws
+// DatabaseError when a key is not a whole number.
+[[nodiscard]] QHash<qint64, int> postedRows(const ResultTable &posted);
 
 // The transactions of the answer in its order (by transaction). Throws
 // DatabaseError when a key is not a whole number.

@@ -4,6 +4,7 @@
 #include "allocations/ResultTableModel.h"
 #include "data/ConnectionString.h"
 #include "data/DatabaseError.h"
+#include "frmMain/ExportFileName.h"
 #include "widgets/GridActions.h"
 #include "widgets/WindowSetup.h"
 #include "workbook/ModelSheet.h"
@@ -49,9 +50,9 @@ AllocationsWindow::AllocationsWindow(const QString &connectionString,
     setObjectName(QStringLiteral("formAllocations"));
     setAttribute(Qt::WA_DeleteOnClose);
     WindowSetup::useWindowFont(this);
-    const QStringList params = ConnectionString::accept(connectionString);
-    setWindowTitle(AllocationsText::windowTitle(
-        account, ConnectionString::paramValue(params, ConnectionKeys::database)));
+    m_database = ConnectionString::paramValue(ConnectionString::accept(connectionString),
+                                              ConnectionKeys::database);
+    setWindowTitle(AllocationsText::windowTitle(account, m_database));
     createControls();
     connect(m_session, &AllocationsSession::stateChanged, this,
             &AllocationsWindow::stateChanged);
@@ -77,12 +78,13 @@ void AllocationsWindow::createControls()
                      ModelSheet::of(QStringLiteral("Allocation rows"), *m_allAllocations),
                      ModelSheet::of(QStringLiteral("Posted rows"), *m_posted)};
     };
-    GridActions::attach(grdTransactions, [this] { return exportName({}); })
-        ->setWorkbookSheets(sheets);
+    GridActions::attach(grdTransactions, [this] {
+        return exportName({}, QStringLiteral("transactions"));
+    })->setWorkbookSheets(sheets);
     GridActions::attach(grdAllocations, [this] {
         const int row = grdTransactions->currentIndex().row();
-        return exportName(row < 0 ? QString()
-                                  : u'-' + QString::number(m_transactionRows.at(row).key));
+        return exportName(row < 0 ? QString() : QString::number(m_transactionRows.at(row).key),
+                          QStringLiteral("allocations"));
     })->setWorkbookSheets(sheets);
 
     auto *top = new QHBoxLayout;
@@ -209,10 +211,10 @@ void AllocationsWindow::showTransaction()
     grdAllocations->resizeColumnsToContents();
 }
 
-QString AllocationsWindow::exportName(const QString &what) const
+QString AllocationsWindow::exportName(const QString &transaction, const QString &holds) const
 {
-    return ResultStatus::csvFileName(m_account.module, m_account.code + what)
-        .replace(QStringLiteral("-unbalanced.csv"), QStringLiteral("-allocations.csv"));
+    return ExportFileName::of({m_database, m_account.module, m_account.code, transaction}, holds,
+                              QStringLiteral("csv"));
 }
 
 void AllocationsWindow::closeEvent(QCloseEvent *event)

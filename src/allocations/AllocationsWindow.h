@@ -51,9 +51,12 @@ private:
     void stateChanged(AllocationsSession::State state);
     void take(const AllocationsFound &found);
     void showTransaction();
-    [[nodiscard]] QString exportName(const QString &what) const;
+    // What a grid's export is offered under: this window's account, the
+    // transaction when one is named, and what the file holds.
+    [[nodiscard]] QString exportName(const QString &transaction, const QString &holds) const;
 
     Account m_account;
+    QString m_database;   // the connection's; names the window and its exports
     AllocationsSession *m_session;
     ResultTableModel *m_transactions;
     ResultTableModel *m_allocations;

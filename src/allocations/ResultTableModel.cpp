@@ -1,9 +1,7 @@
 #include "allocations/ResultTableModel.h"
 
-#include "data/QueryModel.h"
-
 ResultTableModel::ResultTableModel(QObject *parent)
-    : QAbstractTableModel(parent)
+    : TableModel(parent)
 {
 }
 
@@ -24,28 +22,12 @@ int ResultTableModel::columnCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : int(m_table.columns.size());
 }
 
-QVariant ResultTableModel::data(const QModelIndex &index, int role) const
+QueryColumn ResultTableModel::column(int column) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
-        return {};
-    const QueryColumn &column = m_table.columns.at(index.column());
-    switch (role) {
-    case Qt::DisplayRole:
-        return Query::displayText(m_table.rows.at(index.row()).value(index.column()),
-                                  column.type);
-    case Qt::TextAlignmentRole:
-        return QueryModel::alignment(column.type);
-    default:
-        return {};
-    }
+    return m_table.columns.at(column);
 }
 
-QVariant ResultTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+QVariant ResultTableModel::value(int row, int column) const
 {
-    if ((role != Qt::DisplayRole && role != QueryModel::ColumnRole)
-        || orientation != Qt::Horizontal || section < 0 || section >= columnCount()) {
-        return QAbstractTableModel::headerData(section, orientation, role);
-    }
-    const QueryColumn &column = m_table.columns.at(section);
-    return role == QueryModel::ColumnRole ? QVariant::fromValue(column) : QVariant(column.name);
+    return m_table.rows.at(row).value(column);
 }

@@ -1,13 +1,12 @@
 #pragma once
 
 #include "allocations/ResultTable.h"
+#include "data/TableModel.h"
 
-#include <QAbstractTableModel>
-
-// A ResultTable as a grid shows it, with the main grid's rules: every column
-// titled with its name, NULL empty, numbers right-aligned, decimals exactly as
-// sent.
-class ResultTableModel : public QAbstractTableModel
+// A ResultTable as a grid shows it, in the table protocol (TableModel), with the
+// main grid's rules: every column titled with its name, NULL empty, numbers
+// right-aligned, decimals exactly as sent.
+class ResultTableModel : public TableModel
 {
     Q_OBJECT
 public:
@@ -18,9 +17,8 @@ public:
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation,
-                        int role = Qt::DisplayRole) const override;
+    [[nodiscard]] QueryColumn column(int column) const override;
+    [[nodiscard]] QVariant value(int row, int column) const override;
 
 private:
     ResultTable m_table;

@@ -3,7 +3,7 @@
 #include "data/Query.h"
 
 QueryModel::QueryModel(QObject *parent)
-    : QAbstractTableModel(parent)
+    : TableModel(parent)
 {
 }
 
@@ -72,35 +72,12 @@ int QueryModel::columnCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : int(m_visible.size());
 }
 
-QVariant QueryModel::data(const QModelIndex &index, int role) const
+QueryColumn QueryModel::column(int column) const
 {
-    if (!m_query || !checkIndex(index, CheckIndexOption::IndexIsValid))
-        return {};
-    const int column = m_visible.at(index.column());
-    const ColumnType type = m_query->columns().at(column).type;
-    switch (role) {
-    case Qt::DisplayRole:
-        return Query::displayText(m_query->value(index.row(), column), type);
-    case Qt::TextAlignmentRole:
-        return alignment(type);
-    default:
-        return {};
-    }
+    return m_query->columns().at(m_visible.at(column));
 }
 
-QVariant QueryModel::alignment(ColumnType type)
+QVariant QueryModel::value(int row, int column) const
 {
-    if (type == ColumnType::Integer || type == ColumnType::Decimal || type == ColumnType::Float)
-        return int(Qt::AlignRight | Qt::AlignVCenter);
-    return {};
-}
-
-QVariant QueryModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if ((role != Qt::DisplayRole && role != ColumnRole) || orientation != Qt::Horizontal
-        || !m_query || section < 0 || section >= m_visible.size()) {
-        return QAbstractTableModel::headerData(section, orientation, role);
-    }
-    const QueryColumn &column = m_query->columns().at(m_visible.at(section));
-    return role == ColumnRole ? QVariant::fromValue(column) : QVariant(column.name);
+    return m_query->value(row, m_visible.at(column));
 }

@@ -138,6 +138,26 @@ QString money(QByteArrayView driverText)
     return text;
 }
 
+QString amount(double value)
+{
+    if (!std::isfinite(value))
+        return QString::number(value);
+    if (value == 0.0)
+        return QStringLiteral("0");
+    const int magnitude = int(std::floor(std::log10(std::fabs(value))));
+    const int decimals = std::max(0, 14 - magnitude);
+    QString text = QString::number(value, 'f', decimals);
+    if (text.contains(u'.')) {
+        while (text.endsWith(u'0'))
+            text.chop(1);
+        if (text.endsWith(u'.'))
+            text.chop(1);
+    }
+    if (text == u"-0")
+        return QStringLiteral("0");
+    return text;
+}
+
 QString floating(double value)
 {
     return shortest(value);
@@ -206,6 +226,16 @@ QString guid(quint32 data1, quint16 data2, quint16 data3, const uchar data4[8])
 QString binary(QByteArrayView bytes)
 {
     return QStringLiteral("0x") + QString::fromLatin1(bytes.toByteArray().toHex().toUpper());
+}
+
+QString grouped(const QString &plain)
+{
+    const qsizetype sign = plain.startsWith(u'-') ? 1 : 0;
+    const qsizetype point = plain.indexOf(u'.');
+    QString whole = plain.left(point < 0 ? plain.size() : point);
+    for (qsizetype at = whole.size() - 3; at > sign; at -= 3)
+        whole.insert(at, u',');
+    return whole + (point < 0 ? QString() : plain.mid(point));
 }
 
 } // namespace ValueText

@@ -30,6 +30,9 @@ inline constexpr qsizetype gridCharacters = 1000;
 [[nodiscard]] QString floating(double value);
 // A REAL: the same for single precision ("0.1" for the float nearest 0.1).
 [[nodiscard]] QString single(float value);
+// A float as an amount a sentence names: plain notation, at most 15 significant
+// digits, so that 0.1 + 0.2 reads "0.3" and 1e20 reads "100000000000000000000".
+[[nodiscard]] QString amount(double value);
 
 // Dates and times from day numbers and 100 ns ticks (CivilTime), with decimals
 // digits of a second (none and no point for 0):
@@ -43,5 +46,9 @@ inline constexpr qsizetype gridCharacters = 1000;
 [[nodiscard]] QString guid(quint32 data1, quint16 data2, quint16 data3, const uchar data4[8]);
 // Binary as 0x and upper-case hexadecimal digits, "0x" for no bytes.
 [[nodiscard]] QString binary(QByteArrayView bytes);
+
+// A plain decimal with its whole digits grouped in thousands by commas, whatever
+// the locale: "-98753.09" as "-98,753.09", "1234567" as "1,234,567".
+[[nodiscard]] QString grouped(const QString &plain);
 
 } // namespace ValueText

@@ -3,6 +3,7 @@
 #include "data/ConnectionString.h"
 #include "data/DecimalTotal.h"
 #include "data/Query.h"
+#include "data/ValueText.h"
 
 #include <algorithm>
 
@@ -43,16 +44,6 @@ Text outcome(const Finding &shown)
     return {QStringLiteral("%1 off by %2").arg(shown.transactions).arg(shown.totalDifference),
             count + QStringLiteral(" out of balance by ") + shown.totalDifference
                 + QStringLiteral(" in all, ") + seconds(shown.milliseconds)};
-}
-
-// "98753.09" as "98,753.09".
-QString grouped(const QString &plain)
-{
-    const qsizetype point = plain.indexOf(u'.');
-    QString whole = plain.left(point < 0 ? plain.size() : point);
-    for (qsizetype at = whole.size() - 3; at > 0; at -= 3)
-        whole.insert(at, u',');
-    return whole + (point < 0 ? QString() : plain.mid(point));
 }
 
 } // namespace
@@ -101,18 +92,6 @@ Finding found(const Account &account, const Query &q, qint64 milliseconds)
     return {account, false, q.rowCount(), absoluteSum(differences), milliseconds};
 }
 
-QString csvFileName(const QString &module, const QString &what)
-{
-    QString part = what;
-    for (QChar &c : part) {
-        if (c.category() == QChar::Other_Control || QStringView(u"/\\:*?\"<>|").contains(c))
-            c = u'_';
-    }
-    if (part.startsWith(u'.'))
-        part[0] = u'_';
-    return QStringLiteral("%1-%2-unbalanced.csv").arg(module, part);
-}
-
 QString absoluteSum(const QStringList &values)
 {
     int scale = 0;
@@ -127,7 +106,7 @@ QString absoluteSum(const QStringList &values)
         if (!total.addMagnitude(text))
             return {};
     }
-    return grouped(total.text());
+    return ValueText::grouped(total.text());
 }
 
 } // namespace ResultStatus

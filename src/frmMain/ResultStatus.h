@@ -40,12 +40,6 @@ struct Finding
 // The finding in q, just opened for account.
 [[nodiscard]] Finding found(const Account &account, const Query &q, qint64 milliseconds);
 
-// The name an export of unbalanced transactions is offered under: of one account,
-// "AR-C0001-unbalanced.csv" (what names the account); of a module's scan,
-// "AR-DemoAccounts-unbalanced.csv" (the database). Characters no file name may
-// hold become "_", and so does a leading point.
-[[nodiscard]] QString csvFileName(const QString &module, const QString &what);
-
 // The exact sum of decimals written with a point ("-1234.5"), each taken without
 // its sign so that differences do not cancel out, in thousands grouped by commas
 // ("1,234.50") with as many decimals as the longest value; empty when a value is

@@ -2,12 +2,14 @@
 
 #include "allocations/AllocationsWindows.h"
 #include "allocations/ShowAllocationsAction.h"
+#include "data/ConnectionString.h"
 #include "data/Query.h"
 #include "data/QueryModel.h"
 #include "FDUtils/PromptConnection.h"
 #include "frmMain/AccountList.h"
 #include "frmMain/CloseUpComboBox.h"
 #include "frmMain/DiscrepancyQuery.h"
+#include "frmMain/ExportFileName.h"
 #include "frmMain/LookupCombo.h"
 #include "frmMain/RunStatus.h"
 #include "frmMain/StatusLabel.h"
@@ -399,9 +401,12 @@ void TformMain::closeEvent(QCloseEvent *event)
 
 QString TformMain::exportFileName() const
 {
-    return m_finding ? ResultStatus::csvFileName(m_finding->account.module,
-                                                 m_finding->account.code)
-                     : QStringLiteral("unbalanced.csv");
+    if (!m_finding)
+        return QStringLiteral("unbalanced.csv");
+    const QString database =
+        ConnectionString::paramValue(con.params(), ConnectionKeys::database);
+    return ExportFileName::of({database, m_finding->account.module, m_finding->account.code},
+                              QStringLiteral("unbalanced"), QStringLiteral("csv"));
 }
 
 QString TformMain::exportSheetName() const

@@ -12,7 +12,7 @@ constexpr int pairColumns = 2;   // database, module
 } // namespace
 
 PairRowsModel::PairRowsModel(const ServerScanSession &session, QObject *parent)
-    : QAbstractTableModel(parent)
+    : TableModel(parent)
     , m_session(session)
     , m_firstRows(session.pairs().size() + 1, 0)
 {
@@ -64,21 +64,6 @@ const ScanModel *PairRowsModel::columnsModel() const
     return m_session.pairs().isEmpty() ? nullptr : m_session.model(0);
 }
 
-ColumnType PairRowsModel::columnType(int column) const
-{
-    if (column < pairColumns)
-        return ColumnType::Text;
-    const ScanModel *columns = columnsModel();
-    return columns ? columns->columnType(column - pairColumns) : ColumnType::Other;
-}
-
-QModelIndex PairRowsModel::sourceIndex(const QModelIndex &index) const
-{
-    const int pair = pairOfRow(index.row());
-    const ScanModel *model = m_session.model(pair);
-    return model->index(index.row() - m_firstRows[pair], index.column() - pairColumns);
-}
-
 int PairRowsModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : m_firstRows.last();
@@ -90,27 +75,39 @@ int PairRowsModel::columnCount(const QModelIndex &parent) const
     return parent.isValid() || !columns ? 0 : pairColumns + columns->columnCount();
 }
 
-QVariant PairRowsModel::data(const QModelIndex &index, int role) const
+QueryColumn PairRowsModel::column(int column) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
-        return {};
-    if (index.column() >= pairColumns)
-        return sourceIndex(index).data(role);
-    if (role != Qt::DisplayRole && role != ScanModel::SortRole)
-        return {};
-    const ScanPair &pair = m_session.pairs().at(pairOfRow(index.row()));
-    return index.column() == 0 ? pair.database : pair.module;
+    if (column == 0)
+        return {QStringLiteral("database"), ColumnType::Text};
+    if (column == 1)
+        return {QStringLiteral("module"), ColumnType::Text};
+    return columnsModel()->column(column - pairColumns);
 }
 
-QVariant PairRowsModel::headerData(int section, Qt::Orientation orientation, int role) const
+QString PairRowsModel::pairText(int row, int column) const
 {
-    if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0
-        || section >= columnCount()) {
-        return QAbstractTableModel::headerData(section, orientation, role);
-    }
-    if (section == 0)
-        return QStringLiteral("database");
-    if (section == 1)
-        return QStringLiteral("module");
-    return columnsModel()->headerData(section - pairColumns, orientation, role);
+    const ScanPair &pair = m_session.pairs().at(pairOfRow(row));
+    return column == 0 ? pair.database : pair.module;
+}
+
+QVariant PairRowsModel::value(int row, int column) const
+{
+    if (column < pairColumns)
+        return pairText(row, column);
+    const int pair = pairOfRow(row);
+    return m_session.model(pair)->value(row - m_firstRows[pair], column - pairColumns);
+}
+
+QVariant PairRowsModel::sortKey(int row, int column) const
+{
+    if (column < pairColumns)
+        return pairText(row, column);
+    const int pair = pairOfRow(row);
+    return m_session.model(pair)->sortKey(row - m_firstRows[pair], column - pairColumns);
+}
+
+ColumnType PairRowsModel::sortKind(int column) const
+{
+    return column < pairColumns ? ColumnType::Text
+                                : columnsModel()->sortKind(column - pairColumns);
 }

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "data/Query.h"
+#include "data/TableModel.h"
 #include "frmMain/Account.h"
 
-#include <QAbstractTableModel>
 #include <QList>
 
 class ScanModel;
@@ -11,8 +10,9 @@ class ServerScanSession;
 
 // The findings of every pair of a check of several databases in one grid: the
 // database and the module, then the columns of a pair's scan (ScanModel), the
-// pairs' rows one after the other in the order checked.
-class PairRowsModel : public QAbstractTableModel
+// pairs' rows one after the other in the order checked; in the table protocol
+// (TableModel), the pair's columns as its scan gives them.
+class PairRowsModel : public TableModel
 {
     Q_OBJECT
 public:
@@ -21,18 +21,18 @@ public:
     // Where a row comes from: its pair and that pair's account.
     [[nodiscard]] int pairOfRow(int row) const;
     [[nodiscard]] const Account &accountOfRow(int row) const;
-    [[nodiscard]] ColumnType columnType(int column) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation,
-                        int role = Qt::DisplayRole) const override;
+    [[nodiscard]] QueryColumn column(int column) const override;
+    [[nodiscard]] QVariant value(int row, int column) const override;
+    [[nodiscard]] QVariant sortKey(int row, int column) const override;
+    [[nodiscard]] ColumnType sortKind(int column) const override;
 
 private:
     void countRows();
     [[nodiscard]] const ScanModel *columnsModel() const;
-    [[nodiscard]] QModelIndex sourceIndex(const QModelIndex &index) const;
+    [[nodiscard]] QString pairText(int row, int column) const;
 
     const ServerScanSession &m_session;
     QList<int> m_firstRows;   // of each pair, and the row count after the last

@@ -1,6 +1,5 @@
 #include "scan/ScanModel.h"
 
-#include "data/QueryModel.h"
 #include "frmMain/AccountList.h"
 
 namespace {
@@ -10,7 +9,7 @@ constexpr int leadingColumns = 2;   // account, name
 } // namespace
 
 ScanModel::ScanModel(QObject *parent)
-    : QAbstractTableModel(parent)
+    : TableModel(parent)
 {
 }
 
@@ -81,15 +80,6 @@ int ScanModel::differenceColumn() const
     return m_differenceColumn < 0 ? -1 : leadingColumns + m_differenceColumn;
 }
 
-ColumnType ScanModel::columnType(int column) const
-{
-    if (column == 0)
-        return ColumnType::Integer;   // sorts by the account's place in the list
-    if (column < leadingColumns)
-        return ColumnType::Text;
-    return m_columns.value(column - leadingColumns).type;
-}
-
 int ScanModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_rows.size());
@@ -100,41 +90,31 @@ int ScanModel::columnCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : leadingColumns + int(m_columns.size());
 }
 
-QVariant ScanModel::data(const QModelIndex &index, int role) const
+QueryColumn ScanModel::column(int column) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
-        return {};
-    const ScanRow &row = m_rows.at(index.row());
-    const int column = index.column() - leadingColumns;
-    switch (role) {
-    case Qt::DisplayRole:
-        if (index.column() == 0)
-            return m_accounts.at(row.account).code;
-        if (index.column() == 1)
-            return m_accounts.at(row.account).name;
-        return Query::displayText(row.values.value(column), m_columns.at(column).type);
-    case Qt::TextAlignmentRole:
-        return column < 0 ? QVariant() : QueryModel::alignment(m_columns.at(column).type);
-    case SortRole:
-        if (index.column() == 0)
-            return row.account;
-        if (index.column() == 1)
-            return m_accounts.at(row.account).name;
-        return row.values.value(column);
-    default:
-        return {};
-    }
+    if (column == 0)
+        return {AccountList::codeColumn, ColumnType::Text};
+    if (column == 1)
+        return {AccountList::nameColumn, ColumnType::Text};
+    return m_columns.at(column - leadingColumns);
 }
 
-QVariant ScanModel::headerData(int section, Qt::Orientation orientation, int role) const
+QVariant ScanModel::value(int row, int column) const
 {
-    if ((role != Qt::DisplayRole && role != QueryModel::ColumnRole)
-        || orientation != Qt::Horizontal || section < 0 || section >= columnCount()) {
-        return QAbstractTableModel::headerData(section, orientation, role);
-    }
-    const QueryColumn column =
-        section == 0   ? QueryColumn{AccountList::codeColumn, ColumnType::Text}
-        : section == 1 ? QueryColumn{AccountList::nameColumn, ColumnType::Text}
-                       : m_columns.at(section - leadingColumns);
-    return role == QueryModel::ColumnRole ? QVariant::fromValue(column) : QVariant(column.name);
+    const ScanRow &found = m_rows.at(row);
+    if (column == 0)
+        return m_accounts.at(found.account).code;
+    if (column == 1)
+        return m_accounts.at(found.account).name;
+    return found.values.value(column - leadingColumns);
+}
+
+QVariant ScanModel::sortKey(int row, int column) const
+{
+    return column == 0 ? QVariant(m_rows.at(row).account) : value(row, column);
+}
+
+ColumnType ScanModel::sortKind(int column) const
+{
+    return column == 0 ? ColumnType::Integer : TableModel::sortKind(column);
 }

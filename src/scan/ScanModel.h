@@ -2,25 +2,22 @@
 
 #include "data/DecimalTotal.h"
 #include "data/Query.h"
+#include "data/TableModel.h"
 #include "frmMain/Account.h"
 #include "scan/ScanBlock.h"
 
-#include <QAbstractTableModel>
 #include <QList>
 
 // What a scan of every account has found so far, as the grid shows it: the
 // account and its name, then the discrepancy query's columns, one row per
 // transaction out of balance, in the order of the account list; and the figures
 // of the scan. Blocks are taken only in list order, so no account is left out or
-// counted twice.
-class ScanModel : public QAbstractTableModel
+// counted twice. In the table protocol (TableModel), the account column sorts in
+// the order of the list: its sort key is the account's place there.
+class ScanModel : public TableModel
 {
     Q_OBJECT
 public:
-    // The raw value of a cell for sorting: the account's place in the list for
-    // the account column, the name, or the query's value.
-    static constexpr int SortRole = Qt::UserRole;
-
     explicit ScanModel(QObject *parent = nullptr);
 
     // Starts over with these accounts: nothing checked, no rows.
@@ -42,13 +39,13 @@ public:
     [[nodiscard]] int differenceColumn() const;
 
     [[nodiscard]] const Account &accountOfRow(int row) const;
-    [[nodiscard]] ColumnType columnType(int column) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation,
-                        int role = Qt::DisplayRole) const override;
+    [[nodiscard]] QueryColumn column(int column) const override;
+    [[nodiscard]] QVariant value(int row, int column) const override;
+    [[nodiscard]] QVariant sortKey(int row, int column) const override;
+    [[nodiscard]] ColumnType sortKind(int column) const override;
 
 private:
     void forgetFindings();

@@ -1,7 +1,6 @@
 #include "scan/ScanReport.h"
 
 #include "data/DecimalTotal.h"
-#include "data/QueryModel.h"
 #include "scan/ScanModel.h"
 #include "scan/ScanText.h"
 #include "workbook/ModelSheet.h"
@@ -56,22 +55,17 @@ QString detailSheetName(const QString &module)
 WorkbookSheet summary(const ScanFacts &facts, const ScanModel &model)
 {
     const int difference = model.differenceColumn();
-    const int scale = difference < 0 ? 2
-                                     : model.headerData(difference, Qt::Horizontal,
-                                                        QueryModel::ColumnRole)
-                                           .value<QueryColumn>()
-                                           .scale;
+    const int scale = difference < 0 ? 2 : model.column(difference).scale;
     QMap<int, AccountFinding> byAccount;
     DecimalTotal outOfBalance(scale);
     for (int row = 0; row < model.rowCount(); ++row) {
-        const int account = model.index(row, 0).data(ScanModel::SortRole).toInt();
+        const int account = model.sortKey(row, 0).toInt();   // its place in the list
         auto found = byAccount.find(account);
         if (found == byAccount.end())
             found = byAccount.insert(account, {account, 0, DecimalTotal(scale)});
         ++found->transactions;
         if (difference >= 0) {
-            const QString value = model.index(row, difference).data(ScanModel::SortRole)
-                                      .toString();
+            const QString value = model.value(row, difference).toString();
             found->outOfBalance.add(absolute(value));
             outOfBalance.add(absolute(value));
         }
@@ -143,7 +137,7 @@ QList<WorkbookSheet> pairSheets(const ScanFacts &facts, const QList<PairSummary>
         {QStringLiteral("Still running"), facts.running ? QStringLiteral("yes") : QString()},
     };
     const auto number = [](const QString &title) {
-        return WorkbookColumn{title, ColumnType::Decimal, 0};
+        return QueryColumn{title, ColumnType::Decimal, 0};
     };
     sheet.columns = {{QStringLiteral("Database")},
                      {QStringLiteral("Module")},

@@ -2,13 +2,13 @@
 
 #include "allocations/ShowAllocationsAction.h"
 #include "data/ConnectionString.h"
-#include "frmMain/ResultStatus.h"
+#include "data/TableSortModel.h"
+#include "frmMain/ExportFileName.h"
 #include "scan/PairChooser.h"
 #include "scan/PairRowsModel.h"
 #include "scan/PairSummaryTable.h"
 #include "scan/PairText.h"
 #include "scan/ScanModel.h"
-#include "scan/ScanSortModel.h"
 #include "scan/ScanText.h"
 #include "scan/ServerScanSession.h"
 #include "widgets/EnterPressesButton.h"
@@ -55,7 +55,7 @@ ScanWindow::ScanWindow(const QString &connectionString, const QString &module,
     , m_module(module)
     , m_session(new ScanSession(connectionString, module, accounts, this))
     , m_model(new ScanModel(this))
-    , m_sorted(new ScanSortModel(m_model, this))
+    , m_sorted(new TableSortModel(m_model, this))
 {
     setObjectName(QStringLiteral("formScan"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -138,9 +138,10 @@ void ScanWindow::createControls()
     grdResults->setWordWrap(false);
     GridActions::attach(grdResults,
                         [this] {
-                            return pairsShown()
-                                       ? ResultStatus::csvFileName(QStringLiteral("all"), m_server)
-                                       : ResultStatus::csvFileName(m_module, m_database);
+                            return ExportFileName::of(
+                                pairsShown() ? QStringList{m_server}
+                                             : QStringList{m_database, m_module},
+                                QStringLiteral("unbalanced"), QStringLiteral("csv"));
                         })
         ->setWorkbookSheets([this] {
             return pairsShown()
@@ -250,8 +251,7 @@ void ScanWindow::startPairs(const QList<ScanPair> &pairs)
     if (own >= 0)
         m_pairSession->setAccounts(int(own), m_model->accounts());
     m_pairRows = new PairRowsModel(*m_pairSession, this);
-    m_pairSorted = new ScanSortModel(
-        m_pairRows, [rows = m_pairRows](int column) { return rows->columnType(column); }, this);
+    m_pairSorted = new TableSortModel(m_pairRows, this);
     grdResults->setModel(m_pairSorted);
     grdResults->sortByColumn(0, Qt::AscendingOrder);
     connect(m_pairSession, &ServerScanSession::stateChanged, this, &ScanWindow::stateChanged);

@@ -24,7 +24,7 @@ class QProgressBar;
 class QPushButton;
 class QTableView;
 class ScanModel;
-class ScanSortModel;
+class TableSortModel;
 class ServerScanSession;
 
 // Checks every account of a module at once: the discrepancy query for each
@@ -107,12 +107,12 @@ private:
     ScanSession *m_session;
     QString m_server;
     ScanModel *m_model;
-    ScanSortModel *m_sorted;
+    TableSortModel *m_sorted;
     // The check of several pairs, when the last Start chose more than the main
     // window's database and module; null otherwise.
     ServerScanSession *m_pairSession = nullptr;
     PairRowsModel *m_pairRows = nullptr;
-    ScanSortModel *m_pairSorted = nullptr;
+    TableSortModel *m_pairSorted = nullptr;
     QTimer m_tick;
     QElapsedTimer m_runTimer;
     QDateTime m_started;   // by Start, for the report

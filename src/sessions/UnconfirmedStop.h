@@ -9,13 +9,13 @@ class Handle;
 }
 
 // The one rule for a stop the server does not confirm: it is given up after
-// confirmWaitMs. Whoever asked for the stop then ends the run as stopped at once,
-// and the work ends unobserved, with what it owns (its connection among them),
-// once the server lets go of it.
+// waitMs() (confirmWaitMs unless set otherwise). Whoever asked for the stop then
+// ends the run as stopped at once, and the work ends unobserved, with what it owns
+// (its connection among them), once the server lets go of it.
 class UnconfirmedStop
 {
 public:
-    // How long a stop waits for the server to confirm it.
+    // How long a stop waits for the server to confirm it, unless set otherwise.
     static constexpr int confirmWaitMs = 2000;
 
     explicit UnconfirmedStop(std::function<void()> giveUp);
@@ -25,6 +25,8 @@ public:
     void asked();      // a stop was asked for: the wait begins
     void confirmed();  // the run ended: nothing to give up
     [[nodiscard]] bool waiting() const { return m_timer.isActive(); }
+    void setWaitMs(int milliseconds) { m_timer.setInterval(milliseconds); }
+    [[nodiscard]] int waitMs() const { return m_timer.interval(); }
 
     // For an owner that goes away with work under way (after asking it to stop):
     // true once the work has ended, false when it was given up.

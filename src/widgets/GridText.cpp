@@ -1,5 +1,7 @@
 #include "widgets/GridText.h"
 
+#include "data/TableModel.h"
+
 #include <QAbstractItemModel>
 #include <QDir>
 #include <QSaveFile>
@@ -12,17 +14,12 @@ namespace GridText {
 
 namespace {
 
-QString displayText(const QAbstractItemModel &model, int row, int column)
-{
-    return model.data(model.index(row, column), Qt::DisplayRole).toString();
-}
-
 QStringList titlesOf(const QAbstractItemModel &model, const QList<int> &columns)
 {
     QStringList titles;
     titles.reserve(columns.size());
     for (int column : columns)
-        titles.append(model.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
+        titles.append(TableModel::columnOf(model, column).name);
     return titles;
 }
 
@@ -103,7 +100,7 @@ Block selection(const QAbstractItemModel &model, const QModelIndexList &selected
         const auto row = std::lower_bound(rows.cbegin(), rows.cend(), index.row());
         const auto column = std::lower_bound(columns.cbegin(), columns.cend(), index.column());
         block.rows[row - rows.cbegin()][column - columns.cbegin()] =
-            displayText(model, index.row(), index.column());
+            TableModel::textOf(model, index.row(), index.column());
     }
     return block;
 }
@@ -118,7 +115,7 @@ Block wholeModel(const QAbstractItemModel &model)
         QStringList cells;
         cells.reserve(columns.size());
         for (int column : std::as_const(columns))
-            cells.append(displayText(model, row, column));
+            cells.append(TableModel::textOf(model, row, column));
         block.rows.append(cells);
     }
     return block;

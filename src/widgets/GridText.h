@@ -8,8 +8,9 @@
 
 class QAbstractItemModel;
 
-// What a grid hands on, as text: the cells exactly as the grid shows them (the
-// model's display text), for the clipboard and for CSV files.
+// What a grid hands on, as text: the cells exactly as the grid shows them, read
+// through the table protocol (TableModel: the columns' titles, the cells' display
+// texts), for the clipboard and for CSV files.
 namespace GridText {
 
 // A rectangle of display texts with the titles of its columns.

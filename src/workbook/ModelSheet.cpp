@@ -1,6 +1,6 @@
 #include "workbook/ModelSheet.h"
 
-#include "data/QueryModel.h"
+#include "data/TableModel.h"
 
 namespace ModelSheet {
 
@@ -8,17 +8,11 @@ WorkbookSheet of(const QString &name, const QAbstractItemModel &model)
 {
     WorkbookSheet sheet;
     sheet.name = name;
-    for (int column = 0; column < model.columnCount(); ++column) {
-        const QVariant described = model.headerData(column, Qt::Horizontal,
-                                                    QueryModel::ColumnRole);
-        const auto type = described.value<QueryColumn>();
-        sheet.columns.append(
-            {model.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString(),
-             described.isValid() ? type.type : ColumnType::Text, type.scale});
-    }
+    for (int column = 0; column < model.columnCount(); ++column)
+        sheet.columns.append(TableModel::columnOf(model, column));
     sheet.rows = model.rowCount();
     sheet.text = [&model](int row, int column) {
-        return model.data(model.index(row, column), Qt::DisplayRole).toString();
+        return TableModel::textOf(model, row, column);
     };
     return sheet;
 }

@@ -97,9 +97,9 @@ public:
         }
         QList<lxw_format *> numberFormats;
         for (int column = 0; column < sheet.columns.size(); ++column) {
-            const WorkbookColumn &described = sheet.columns.at(column);
-            text(titleRow, column, described.title, m_formats.bold());
-            widen(column, SheetText::displayWidth(described.title) + filterButtonWidth);
+            const QueryColumn &described = sheet.columns.at(column);
+            text(titleRow, column, described.name, m_formats.bold());
+            widen(column, SheetText::displayWidth(described.name) + filterButtonWidth);
             numberFormats.append(m_formats.number(described.type, described.scale));
         }
         for (int row = 0; row < sheet.rows; ++row) {
@@ -133,7 +133,7 @@ public:
 
 private:
     // numberFormat: of the column's numbers, null for the general one.
-    void cell(int row, int column, const QString &value, const WorkbookColumn &described,
+    void cell(int row, int column, const QString &value, const QueryColumn &described,
               lxw_format *numberFormat)
     {
         if (value.isEmpty())
@@ -194,7 +194,7 @@ private:
     {
         if (error == LXW_NO_ERROR)
             return;
-        const QString title = m_columns.value(column).title;
+        const QString title = m_columns.value(column).name;
         fail(QStringLiteral("Sheet \u201C%1\u201D, row %2, column %3: %4")
                  .arg(m_name, counted(row + 1),
                       title.isEmpty() ? QString::number(column + 1)
@@ -205,7 +205,7 @@ private:
     lxw_worksheet *m_sheet;
     QString m_name;
     Formats &m_formats;
-    QList<WorkbookColumn> m_columns;
+    QList<QueryColumn> m_columns;
     QList<int> m_widths;
     int m_numbersAsText = 0;
 };

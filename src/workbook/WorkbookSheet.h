@@ -8,16 +8,10 @@
 #include <functional>
 
 // What one sheet of a workbook holds, as plain values: a table with a title row,
-// optionally below a few lines of figures (caption and value). Cells are given as
-// the grid shows them, an empty text standing for NULL; each column's type and
-// decimals decide how they are written.
-struct WorkbookColumn
-{
-    QString title;
-    ColumnType type = ColumnType::Text;
-    int scale = 0;   // decimals of a Decimal column
-};
-
+// optionally below a few lines of figures (caption and value). Columns are
+// described as a grid's are (QueryColumn: the title, the kind, the decimals);
+// cells are given as the grid shows them, an empty text standing for NULL; each
+// column's kind and decimals decide how they are written.
 // One line above the table: the caption in the first column, the value beside it,
 // written as a cell of its column type would be.
 struct WorkbookFigure
@@ -32,7 +26,7 @@ struct WorkbookSheet
 {
     QString name;
     QList<WorkbookFigure> figures;   // a blank line parts them from the table
-    QList<WorkbookColumn> columns;
+    QList<QueryColumn> columns;
     int rows = 0;
     // The text of a cell of the table, row and column from 0; asked once per cell,
     // in row order, while the workbook is made.

@@ -2,6 +2,7 @@
 #include "allocations/AllocationsTables.h"
 #include "allocations/Cents.h"
 #include "allocations/PostedTransactions.h"
+#include "allocations/TransactionFindings.h"
 #include "data/DatabaseError.h"
 
 #include <QFile>
@@ -78,6 +79,9 @@ private slots:
     void sumsAsTheDiscrepancyQuery();
     void allocationRowsWithCounterparts();
     void rowOfTheMainGrid();
+    void findings_data();
+    void findings();
+    void findingsRefuseWhatIsNoAmount();
 };
 
 void TestAllocationsLogic::formIsSentAsWritten()
@@ -296,6 +300,126 @@ void TestAllocationsLogic::rowOfTheMainGrid()
     QCOMPARE(AllocationsTables::indexFor(found, transactions, 12), 0);
     QCOMPARE(AllocationsTables::indexFor(found, transactions, std::nullopt), 1);
     QCOMPARE(AllocationsTables::indexFor(found, transactions, 77), -1);
+}
+
+void TestAllocationsLogic::findings_data()
+{
+    QTest::addColumn<ResultTable>("allocations");
+    QTest::addColumn<QList<qint64>>("postedKeys");
+    QTest::addColumn<QList<QStringList>>("findings");   // of each transaction, in order
+
+    const auto floats = [](const QList<QVariantList> &rows) {
+        return answer(ColumnType::Float, rows);
+    };
+    const QVariant null;
+    const QList<qint64> all{11, 12, 13, 14, 15, 28, 29, 30, 36, 37, 38, 40, 41};
+    const QString oneSided = QStringLiteral("250.00 allocated from 28 to 29;"
+                                            " nothing from 29 back to 28");
+
+    QTest::newRow("one-sided, both of its transactions")
+        << floats({{28, 28, 29, 250.0, 0.0, "a"}, {29, 28, 29, 250.0, 0.0, "a"}}) << all
+        << QList<QStringList>{{oneSided}, {oneSided}};
+    QTest::newRow("one-sided, allocated to it")
+        << floats({{28, 29, 28, 250.0, 0.0, "a"}}) << all
+        << QList<QStringList>{{"250.00 allocated from 29 to 28; nothing from 28 back to 29"}};
+    QTest::newRow("differing, thousands grouped")
+        << floats({{28, 28, 29, 1250.0, 0.0, "a"}, {28, 29, 28, 200.0, 0.0, "b"},
+                   {29, 28, 29, 1250.0, 0.0, "a"}, {29, 29, 28, 200.0, 0.0, "b"}})
+        << all
+        << QList<QStringList>{
+               {"1,250.00 from 28 to 29, but 200.00 from 29 to 28 (1,050.00 apart)"},
+               {"200.00 from 29 to 28, but 1,250.00 from 28 to 29 (1,050.00 apart)"}};
+    QTest::newRow("differing, NUMERIC amounts")
+        << answer(ColumnType::Decimal, {{28, 28, 29, "250.0000", "1.0000", "a"},
+                                        {28, 29, 28, "200.0000", "1.0000", "b"}})
+        << all
+        << QList<QStringList>{{"250.00 from 28 to 29, but 200.00 from 29 to 28 (50.00 apart)"}};
+    // The answer comes ordered by the rows' keys, not by counterpart.
+    QTest::newRow("several counterparts, by key")
+        << floats({{12, 12, 15, 30.0, 0.0, "a"}, {12, 14, 12, 40.0, 0.0, "b"}}) << all
+        << QList<QStringList>{{"40.00 allocated from 14 to 12; nothing from 12 back to 14",
+                               "30.00 allocated from 12 to 15; nothing from 15 back to 12"}};
+    QTest::newRow("a pair that agrees next to one that does not")
+        << floats({{12, 12, 13, 100.0, 0.0, "a"}, {12, 12, 14, 50.0, 0.0, "b"},
+                   {12, 13, 12, 60.0, 0.0, "c"}, {12, 13, 12, 40.0, 0.0, "d"}})
+        << all
+        << QList<QStringList>{{"50.00 allocated from 12 to 14; nothing from 14 back to 12"}};
+    QTest::newRow("unposted counterpart")
+        << floats({{28, 28, 29, 250.0, 0.0, "a"}, {28, 28, 30, 5.0, 0.0, "b"},
+                   {28, 30, 28, 5.0, 0.0, "c"}})
+        << QList<qint64>{28}
+        << QList<QStringList>{
+               {oneSided, "29 is not a posted transaction", "30 is not a posted transaction"}};
+    QTest::newRow("sub-cent, one counterpart")
+        << floats({{36, 36, 37, 10.004, 0.0, "a"}, {36, 37, 36, 10.006, 0.0, "b"},
+                   {37, 36, 37, 10.004, 0.0, "a"}, {37, 37, 36, 10.006, 0.0, "b"}})
+        << all
+        << QList<QStringList>{{"the allocations differ only below a cent: 10.004 from 36,"
+                               " 10.006 to it, which round to 10.00 and 10.01"},
+                              {"the allocations differ only below a cent: 10.006 from 37,"
+                               " 10.004 to it, which round to 10.01 and 10.00"}};
+    QTest::newRow("sub-cent, pairs that agree at two decimals")
+        << floats({{36, 36, 37, 5.002, 0.0, "a"}, {36, 36, 38, 5.002, 0.0, "b"},
+                   {36, 37, 36, 5.003, 0.0, "c"}, {36, 38, 36, 5.003, 0.0, "d"}})
+        << all
+        << QList<QStringList>{{"the allocations differ only below a cent: 10.004 from 36,"
+                               " 10.006 to it, which round to 10.00 and 10.01"}};
+    QTest::newRow("sub-cent, exact beyond a double's digits")
+        << answer(ColumnType::Decimal, {{36, 36, 37, "12345678901234.5649", null, "a"},
+                                        {36, 37, 36, "12345678901234.5651", null, "b"}})
+        << all
+        << QList<QStringList>{{"the allocations differ only below a cent:"
+                               " 12,345,678,901,234.5649 from 36, 12,345,678,901,234.5651"
+                               " to it, which round to 12,345,678,901,234.56 and"
+                               " 12,345,678,901,234.57"}};
+    QTest::newRow("NULL amounts")
+        << floats({{28, 28, 29, null, 0.0, "a"}, {28, 29, 28, 250.0, 0.0, "b"},
+                   {28, 28, 30, null, null, "c"}, {28, 30, 28, null, null, "d"}})
+        << all
+        << QList<QStringList>{{"250.00 allocated from 29 to 28; nothing from 28 back to 29"}};
+    QTest::newRow("foreign amounts ignored")
+        << floats({{28, 28, 29, 250.0, 225.0, "a"}, {28, 29, 28, 250.0, 0.0, "b"},
+                   {28, 28, 30, 10.0, 9.0, "c"}})
+        << all
+        << QList<QStringList>{{"10.00 allocated from 28 to 30; nothing from 30 back to 28"}};
+    QTest::newRow("without a counterpart, first")
+        << floats({{12, 12, 13, 5.0, 0.0, "a"}, {12, 12, null, 5.0, 0.0, "b"},
+                   {12, null, 12, 7.5, 0.0, "c"}})
+        << all
+        << QList<QStringList>{{"5.00 allocated from 12 to no transaction",
+                               "7.50 allocated to 12 from no transaction",
+                               "5.00 allocated from 12 to 13; nothing from 13 back to 12"}};
+    QTest::newRow("totals that round alike: the server's word")
+        << floats({{40, 40, 41, 10.005, 0.0, "a"}, {40, 41, 40, 10.005, 0.0, "b"}}) << all
+        << QList<QStringList>{
+               {"the totals round apart on the server: 10.005 from 40, 10.005 to it"}};
+}
+
+// Each transaction's findings say which pair is out, by how much, and in which
+// direction; when no pair is a cent out, the totals say why.
+void TestAllocationsLogic::findings()
+{
+    QFETCH(ResultTable, allocations);
+    QFETCH(QList<qint64>, postedKeys);
+    QFETCH(QList<QStringList>, findings);
+    const AllocationsFound found{allocations, posted(postedKeys)};
+    const auto transactions = AllocationsTables::transactions(found.allocations);
+    QCOMPARE(TransactionFindings::of(found, transactions), findings);
+}
+
+void TestAllocationsLogic::findingsRefuseWhatIsNoAmount()
+{
+    for (const QVariant &amount : {QVariant("12,50"), QVariant("1e3"), QVariant("")}) {
+        const AllocationsFound found{answer(ColumnType::Text, {{28, 28, 29, amount, "", "a"}}),
+                                     posted({28, 29})};
+        const auto transactions = AllocationsTables::transactions(found.allocations);
+        try {
+            (void)TransactionFindings::of(found, transactions);
+            QFAIL(qPrintable(QStringLiteral("\"%1\" was taken").arg(amount.toString())));
+        } catch (const DatabaseError &error) {
+            QVERIFY2(error.message().contains(u"fAmount"), qPrintable(error.message()));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestAllocationsLogic)

@@ -2,6 +2,7 @@
 #include "allocations/AllocationsTables.h"
 #include "allocations/AllocationsWorker.h"
 #include "allocations/PostedTransactions.h"
+#include "allocations/TransactionFindings.h"
 #include "data/Cancellation.h"
 #include "data/Connection.h"
 #include "data/ConnectionString.h"
@@ -172,6 +173,27 @@ void TestAllocationsSession::agreesWithGo()
                 row[0] = QVariant();
         }
         QCOMPARE(shown(asGo, {1, 0, 2, 3, 4, 5, cAllocs}), goRows);
+        if (dclink == 1) {
+            // The first account's findings, from amounts read as the driver sends them.
+            const qint64 base = module == u"AR" ? 20 : 100020;
+            const auto k = [base](int offset) { return QString::number(base + offset); };
+            const QString oneSided =
+                QStringLiteral("250.00 allocated from %1 to %2; nothing from %2 back to %1")
+                    .arg(k(9), k(8));
+            const QString apart = QStringLiteral("%1 from %2 to %3, but %4 from %3 to %2"
+                                                 " (0.01 apart)");
+            const QString subCent = QStringLiteral("the allocations differ only below a cent:"
+                                                   " %1 from %2, %3 to it, which round to %4"
+                                                   " and %5");
+            QCOMPARE(TransactionFindings::of(result, transactions),
+                     (QList<QStringList>{
+                         {oneSided},
+                         {oneSided},
+                         {apart.arg("100.00", k(12), k(13), "99.99")},
+                         {apart.arg("99.99", k(13), k(12), "100.00")},
+                         {subCent.arg("10.004", k(16), "10.006", "10.00", "10.01")},
+                         {subCent.arg("10.006", k(17), "10.004", "10.01", "10.00")}}));
+        }
 
         sqlite3 *db = m_server.server.sqliteHandle(demo);
         for (const AllocationsTables::Transaction &transaction : transactions) {

@@ -22,6 +22,7 @@
 #include <QAction>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -314,7 +315,8 @@ void TestAllocationsWindow::serverErrorShowsInTheWindow()
 }
 
 // The window's workbook: the transactions as the upper grid shows them, every
-// allocation row and every posted row read, numbers typed.
+// allocation row and every posted row read, numbers typed. Each grid's export is
+// offered under a name that says what it holds.
 void TestAllocationsWindow::workbookHoldsTheThreeTables()
 {
     AllocationsWindow window(connectionString(demo),
@@ -324,11 +326,20 @@ void TestAllocationsWindow::workbookHoldsTheThreeTables()
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("allocations.xlsx"));
     ModalWatcher watcher;
-    watcher.onNext<QFileDialog>([path](QFileDialog *dialog) {
+    QString offered;
+    watcher.onNext<QFileDialog>([path, &offered](QFileDialog *dialog) {
+        offered = QFileInfo(dialog->selectedFiles().value(0)).fileName();
         dialog->selectFile(path);
         static_cast<QDialog *>(dialog)->accept();
     });
     window.grdAllocations->findChild<QAction *>(QStringLiteral("actExportWorkbook"))->trigger();
+    QCOMPARE(offered, "DemoAccounts-AR-C0001-28-allocations.xlsx");
+    watcher.onNext<QFileDialog>([&offered](QFileDialog *dialog) {
+        offered = QFileInfo(dialog->selectedFiles().value(0)).fileName();
+        static_cast<QDialog *>(dialog)->reject();
+    });
+    window.grdTransactions->findChild<QAction *>(QStringLiteral("actExportCsv"))->trigger();
+    QCOMPARE(offered, "DemoAccounts-AR-C0001-transactions.csv");
     const ReadBook book = readWorkbook(path);
     QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
     QStringList names;

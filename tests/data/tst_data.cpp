@@ -5,6 +5,7 @@
 #include "data/DatabaseError.h"
 #include "data/Query.h"
 #include "data/QueryModel.h"
+#include "data/TableModel.h"
 #include "frmMain/AccountList.h"
 #include "frmMain/DiscrepancyQuery.h"
 #include "tdsserver/BulkInsert.h"
@@ -807,6 +808,16 @@ void TestData::modelShowsQuery()
     for (int column : {0, 2, 3, 4})
         QVERIFY(alignment(column) & Qt::AlignRight);
     QVERIFY(!(alignment(1) & Qt::AlignRight));
+    // What copy, export and sorting read: each column described, the exact values.
+    const QueryColumn big = TableModel::columnOf(model, 3);
+    QCOMPARE(big.name, "big");
+    QCOMPARE(big.type, ColumnType::Decimal);
+    QCOMPARE(big.scale, 4);
+    QCOMPARE(TableModel::valueOf(model, 4, 3),
+             QVariant("-1234567890123456789012345678901234.5678"));
+    QCOMPARE(TableModel::valueOf(model, 1, 0), QVariant(qlonglong(2)));
+    QVERIFY(TableModel::valueOf(model, 5, 2).isNull());
+    QCOMPARE(TableModel::textOf(model, 1, 2), "-123.45");
 
     query.close();
     QCOMPARE(reset.size(), 2);
@@ -826,6 +837,7 @@ void TestData::modelVisibleColumns()
     QCOMPARE(model.columnCount(), 2);
     QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), "account");
     QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), "name");
+    QCOMPARE(TableModel::columnOf(model, 1).name, "name");
     QCOMPARE(model.data(model.index(2, 0)).toString(), "C007");
     QCOMPARE(model.data(model.index(2, 1)).toString(), "Seventh");
 

@@ -2,6 +2,7 @@
 #include "data/DecimalTotal.h"
 #include "data/OdbcDiagnostics.h"
 #include "data/Query.h"
+#include "data/ValueOrder.h"
 #include "data/ValueText.h"
 
 #include <QTest>
@@ -10,7 +11,8 @@
 
 using Records = QList<DiagnosticRecord>;
 
-// The texts a person reads: driver diagnostics, decimals and amounts.
+// The texts a person reads: driver diagnostics, decimals and amounts; the order
+// values sort in.
 class TestDataText : public QObject
 {
     Q_OBJECT
@@ -32,10 +34,16 @@ private slots:
     void dateAndTime();
     void guidAndBinary();
     void gridTextCutsLongValues();
+    void amount_data();
+    void amount();
+    void grouped_data();
+    void grouped();
     void displayText_data();
     void displayText();
     void decimalTotal_data();
     void decimalTotal();
+    void valueOrder_data();
+    void valueOrder();
 };
 
 void TestDataText::errorFromRecords_data()
@@ -316,6 +324,49 @@ void TestDataText::gridTextCutsLongValues()
              hex.first(ValueText::gridCharacters) + u'\u2026');
 }
 
+void TestDataText::amount_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("binary noise of 0.1 + 0.2") << 0.1 + 0.2 << "0.3";
+    QTest::newRow("cents") << -1234.56 << "-1234.56";
+    QTest::newRow("whole number") << 100.0 << "100";
+    QTest::newRow("zero") << 0.0 << "0";
+    QTest::newRow("negative zero") << -0.0 << "0";
+    QTest::newRow("large, no exponent") << 1e20 << "100000000000000000000";
+    QTest::newRow("small, no exponent") << 0.00001 << "0.00001";
+    QTest::newRow("15 significant digits") << 123456789.123456 << "123456789.123456";
+    QTest::newRow("1/3") << 1.0 / 3.0 << "0.333333333333333";
+}
+
+void TestDataText::amount()
+{
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    QCOMPARE(ValueText::amount(value), text);
+}
+
+void TestDataText::grouped_data()
+{
+    QTest::addColumn<QString>("plain");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("below a thousand") << "999.99" << "999.99";
+    QTest::newRow("thousands") << "98753.09" << "98,753.09";
+    QTest::newRow("millions, whole") << "1234567" << "1,234,567";
+    QTest::newRow("decimals not grouped") << "1000.0045678" << "1,000.0045678";
+    QTest::newRow("negative, three digits") << "-123.45" << "-123.45";
+    QTest::newRow("negative, six digits") << "-123456.00" << "-123,456.00";
+}
+
+void TestDataText::grouped()
+{
+    QFETCH(QString, plain);
+    QFETCH(QString, text);
+    QCOMPARE(ValueText::grouped(plain), text);
+}
+
 void TestDataText::displayText_data()
 {
     QTest::addColumn<QVariant>("value");
@@ -375,6 +426,57 @@ void TestDataText::decimalTotal()
         notAdded += sum.add(value) ? 0 : 1;
     QCOMPARE(sum.text(), total);
     QCOMPARE(notAdded, refused);
+}
+
+void TestDataText::valueOrder_data()
+{
+    QTest::addColumn<QVariant>("a");
+    QTest::addColumn<QVariant>("b");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("order");
+    const QVariant null;
+    const int decimal = int(ColumnType::Decimal);
+    QTest::newRow("NULL first") << null << QVariant("-5.00") << decimal << -1;
+    QTest::newRow("two NULLs") << null << null << int(ColumnType::Text) << 0;
+    QTest::newRow("decimals by value, not as text") << QVariant("9.00") << QVariant("10.00")
+                                                    << decimal << -1;
+    QTest::newRow("negative decimals") << QVariant("-10.00") << QVariant("-9.99") << decimal
+                                       << -1;
+    QTest::newRow("the eighteenth digit counts")
+        << QVariant("1234567890123456.01") << QVariant("1234567890123456.02") << decimal << -1;
+    QTest::newRow("minus zero is zero") << QVariant("-0.00") << QVariant("0") << decimal << 0;
+    QTest::newRow("integers") << QVariant(qlonglong(-3)) << QVariant(qlonglong(2))
+                              << int(ColumnType::Integer) << -1;
+    QTest::newRow("floats") << QVariant(10.5) << QVariant(9.75) << int(ColumnType::Float) << 1;
+    QTest::newRow("bits") << QVariant(false) << QVariant(true) << int(ColumnType::Bit) << -1;
+    QTest::newRow("money by value") << QVariant("-922337203685477.5808")
+                                    << QVariant("-9.9999") << int(ColumnType::Money) << -1;
+    QTest::newRow("dates") << QVariant("0999-12-31") << QVariant("2026-01-01")
+                           << int(ColumnType::Date) << -1;
+    QTest::newRow("datetime2 to 100 ns") << QVariant("2026-11-02 14:05:09.1234567")
+                                         << QVariant("2026-11-02 14:05:09.1234568")
+                                         << int(ColumnType::DateTime) << -1;
+    QTest::newRow("datetimeoffset by the instant, not the text")
+        << QVariant("2026-11-02 14:00:00.0000000 +01:00")
+        << QVariant("2026-11-02 13:30:00.0000000 +00:00") << int(ColumnType::DateTimeOffset)
+        << -1;
+    QTest::newRow("datetimeoffset, the same instant")
+        << QVariant("2026-11-02 00:30:00 -05:30") << QVariant("2026-11-02 06:00:00 +00:00")
+        << int(ColumnType::DateTimeOffset) << 0;
+    QTest::newRow("binary by bytes") << QVariant(QByteArray::fromHex("00FF"))
+                                     << QVariant(QByteArray::fromHex("0100"))
+                                     << int(ColumnType::Binary) << -1;
+}
+
+void TestDataText::valueOrder()
+{
+    QFETCH(QVariant, a);
+    QFETCH(QVariant, b);
+    QFETCH(int, type);
+    QFETCH(int, order);
+    const auto sign = [](int n) { return n < 0 ? -1 : (n > 0 ? 1 : 0); };
+    QCOMPARE(sign(ValueOrder::compare(a, b, ColumnType(type))), order);
+    QCOMPARE(sign(ValueOrder::compare(b, a, ColumnType(type))), -order);
 }
 
 QTEST_GUILESS_MAIN(TestDataText)

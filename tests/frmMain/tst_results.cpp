@@ -269,7 +269,7 @@ void TestResults::exportReadsBackAsShown()
         static_cast<QDialog *>(dialog)->accept();
     });
     m_window->wwDBGrid1->findChild<QAction *>(QStringLiteral("actExportCsv"))->trigger();
-    QCOMPARE(*proposed, QStringLiteral("AR-Ü-01-unbalanced.csv"));
+    QCOMPARE(*proposed, QStringLiteral("Awkward-AR-Ü-01-unbalanced.csv"));
 
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -311,7 +311,7 @@ void TestResults::workbookReadsBackAsShown()
         static_cast<QDialog *>(dialog)->accept();
     });
     m_window->wwDBGrid1->findChild<QAction *>(QStringLiteral("actExportWorkbook"))->trigger();
-    QCOMPARE(*proposed, QStringLiteral("AR-Ü-01-unbalanced.xlsx"));
+    QCOMPARE(*proposed, QStringLiteral("Awkward-AR-Ü-01-unbalanced.xlsx"));
 
     const ReadBook book = readWorkbook(path);
     QVERIFY2(book.error.isEmpty(), qPrintable(book.error));

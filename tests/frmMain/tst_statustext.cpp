@@ -3,6 +3,7 @@
 // export is offered under; no database.
 
 #include "frmMain/AccountList.h"
+#include "frmMain/ExportFileName.h"
 #include "frmMain/ResultStatus.h"
 
 #include <QtTest>
@@ -29,8 +30,8 @@ private slots:
     void connected();
     void finding_data();
     void finding();
-    void csvFileName_data();
-    void csvFileName();
+    void exportFileName_data();
+    void exportFileName();
 };
 
 void TestStatusText::moduleMismatch_data()
@@ -185,26 +186,48 @@ void TestStatusText::finding()
     QCOMPARE(text.full, full);
 }
 
-void TestStatusText::csvFileName_data()
+void TestStatusText::exportFileName_data()
 {
-    QTest::addColumn<QString>("module");
-    QTest::addColumn<QString>("what");
+    QTest::addColumn<QStringList>("source");
+    QTest::addColumn<QString>("holds");
+    QTest::addColumn<QString>("suffix");
     QTest::addColumn<QString>("name");
 
-    QTest::newRow("plain") << mueller.module << mueller.code << "AR-C0001-unbalanced.csv";
-    QTest::newRow("supplier, non-ASCII") << "AP" << "Ø-12" << "AP-Ø-12-unbalanced.csv";
+    const QStringList c0001{"DemoAccounts", mueller.module, mueller.code};
+    QTest::newRow("an account's unbalanced transactions")
+        << c0001 << "unbalanced" << "csv" << "DemoAccounts-AR-C0001-unbalanced.csv";
+    QTest::newRow("its transactions as a workbook")
+        << c0001 << "transactions" << "xlsx" << "DemoAccounts-AR-C0001-transactions.xlsx";
+    QTest::newRow("one transaction's allocation rows")
+        << c0001 + QStringList{"36"} << "allocations" << "csv"
+        << "DemoAccounts-AR-C0001-36-allocations.csv";
+    QTest::newRow("a server") << QStringList{"127.0.0.1"} << "findings" << "xlsx"
+                              << "127.0.0.1-findings.xlsx";
+    QTest::newRow("a server with its port") << QStringList{"127.0.0.1,1433"} << "unbalanced"
+                                            << "csv" << "127.0.0.1,1433-unbalanced.csv";
+    QTest::newRow("IPv6 loopback") << QStringList{"::1"} << "findings" << "xlsx"
+                                   << "__1-findings.xlsx";
+    QTest::newRow("named instance") << QStringList{"srv\\INST"} << "unbalanced" << "csv"
+                                    << "srv_INST-unbalanced.csv";
+    QTest::newRow("a scan's database") << QStringList{"Demo/Accounts:2024", "AR"}
+                                       << "unbalanced" << "csv"
+                                       << "Demo_Accounts_2024-AR-unbalanced.csv";
+    QTest::newRow("no database, supplier, non-ASCII")
+        << QStringList{"", "AP", "Ø-12"} << "unbalanced" << "csv" << "AP-Ø-12-unbalanced.csv";
     QTest::newRow("path and reserved characters")
-        << "AR" << "../a\\b:c*?\"<>|\t" << "AR-_._a_b_c_______-unbalanced.csv";
-    QTest::newRow("a scan's database") << "AR" << "Demo/Accounts:2024"
-                                       << "AR-Demo_Accounts_2024-unbalanced.csv";
+        << QStringList{"../a\\b:c*?\"<>|\t", "AR"} << "unbalanced" << "csv"
+        << "_._a_b_c_______-AR-unbalanced.csv";
+    QTest::newRow("nothing to name") << QStringList() << "unbalanced" << "csv"
+                                     << "unbalanced.csv";
 }
 
-void TestStatusText::csvFileName()
+void TestStatusText::exportFileName()
 {
-    QFETCH(QString, module);
-    QFETCH(QString, what);
+    QFETCH(QStringList, source);
+    QFETCH(QString, holds);
+    QFETCH(QString, suffix);
     QFETCH(QString, name);
-    QCOMPARE(ResultStatus::csvFileName(module, what), name);
+    QCOMPARE(ExportFileName::of(source, holds, suffix), name);
 }
 
 QTEST_GUILESS_MAIN(TestStatusText)

@@ -3,16 +3,14 @@
 // report's sheets.
 
 #include "data/DatabaseError.h"
+#include "data/TableSortModel.h"
 #include "frmMain/AccountList.h"
 #include "scan/BlockPace.h"
-#include "data/QueryModel.h"
 #include "scan/BlockSize.h"
 #include "scan/ScanBatch.h"
 #include "scan/ScanModel.h"
 #include "scan/ScanReport.h"
-#include "scan/ScanSortModel.h"
 #include "scan/ScanText.h"
-#include "scan/ValueOrder.h"
 #include "tdsserver/DiscrepancyOracle.h"
 
 #include <QtTest>
@@ -70,8 +68,6 @@ private slots:
     void blockSize();
     void blockSizeOverALink_data();
     void blockSizeOverALink();
-    void valueOrder_data();
-    void valueOrder();
     void texts();
     void modelTakesBlocksInOrder();
     void modelShowsAndSorts();
@@ -230,57 +226,6 @@ void TestScanLogic::blockSizeOverALink()
     QCOMPARE(scan.middle, middle);
 }
 
-void TestScanLogic::valueOrder_data()
-{
-    QTest::addColumn<QVariant>("a");
-    QTest::addColumn<QVariant>("b");
-    QTest::addColumn<int>("type");
-    QTest::addColumn<int>("order");
-    const QVariant null;
-    const int decimal = int(ColumnType::Decimal);
-    QTest::newRow("NULL first") << null << QVariant("-5.00") << decimal << -1;
-    QTest::newRow("two NULLs") << null << null << int(ColumnType::Text) << 0;
-    QTest::newRow("decimals by value, not as text") << QVariant("9.00") << QVariant("10.00")
-                                                    << decimal << -1;
-    QTest::newRow("negative decimals") << QVariant("-10.00") << QVariant("-9.99") << decimal
-                                       << -1;
-    QTest::newRow("the eighteenth digit counts")
-        << QVariant("1234567890123456.01") << QVariant("1234567890123456.02") << decimal << -1;
-    QTest::newRow("minus zero is zero") << QVariant("-0.00") << QVariant("0") << decimal << 0;
-    QTest::newRow("integers") << QVariant(qlonglong(-3)) << QVariant(qlonglong(2))
-                              << int(ColumnType::Integer) << -1;
-    QTest::newRow("floats") << QVariant(10.5) << QVariant(9.75) << int(ColumnType::Float) << 1;
-    QTest::newRow("bits") << QVariant(false) << QVariant(true) << int(ColumnType::Bit) << -1;
-    QTest::newRow("money by value") << QVariant("-922337203685477.5808")
-                                    << QVariant("-9.9999") << int(ColumnType::Money) << -1;
-    QTest::newRow("dates") << QVariant("0999-12-31") << QVariant("2026-01-01")
-                           << int(ColumnType::Date) << -1;
-    QTest::newRow("datetime2 to 100 ns") << QVariant("2026-11-02 14:05:09.1234567")
-                                         << QVariant("2026-11-02 14:05:09.1234568")
-                                         << int(ColumnType::DateTime) << -1;
-    QTest::newRow("datetimeoffset by the instant, not the text")
-        << QVariant("2026-11-02 14:00:00.0000000 +01:00")
-        << QVariant("2026-11-02 13:30:00.0000000 +00:00") << int(ColumnType::DateTimeOffset)
-        << -1;
-    QTest::newRow("datetimeoffset, the same instant")
-        << QVariant("2026-11-02 00:30:00 -05:30") << QVariant("2026-11-02 06:00:00 +00:00")
-        << int(ColumnType::DateTimeOffset) << 0;
-    QTest::newRow("binary by bytes") << QVariant(QByteArray::fromHex("00FF"))
-                                     << QVariant(QByteArray::fromHex("0100"))
-                                     << int(ColumnType::Binary) << -1;
-}
-
-void TestScanLogic::valueOrder()
-{
-    QFETCH(QVariant, a);
-    QFETCH(QVariant, b);
-    QFETCH(int, type);
-    QFETCH(int, order);
-    const auto sign = [](int n) { return n < 0 ? -1 : (n > 0 ? 1 : 0); };
-    QCOMPARE(sign(ValueOrder::compare(a, b, ColumnType(type))), order);
-    QCOMPARE(sign(ValueOrder::compare(b, a, ColumnType(type))), -order);
-}
-
 void TestScanLogic::texts()
 {
     QCOMPARE(ScanText::duration(0), "0:00");
@@ -350,7 +295,7 @@ void TestScanLogic::modelShowsAndSorts()
              int(Qt::AlignRight | Qt::AlignVCenter));
     QVERIFY(!model.index(0, 8).data(Qt::TextAlignmentRole).isValid());
 
-    ScanSortModel sorted(&model);
+    TableSortModel sorted(&model);
     sorted.sort(2, Qt::AscendingOrder);
     QCOMPARE(column(sorted, 2), (QStringList{"-250.00", "9.00", "10.00"}));
     sorted.sort(3, Qt::AscendingOrder);
@@ -393,8 +338,8 @@ void TestScanLogic::reportSummary()
                                    "Out-of-balance total=565.20 (2 decimals)",
                                    "Stopped=no, every account was checked"}));
     QStringList titles;
-    for (const WorkbookColumn &column : sheet.columns)
-        titles << column.title;
+    for (const QueryColumn &column : sheet.columns)
+        titles << column.name;
     QCOMPARE(titles, (QStringList{"Account", "Name", "Transactions", "Out-of-balance total"}));
     QCOMPARE(sheet.columns.at(2).type, ColumnType::Decimal);
     QCOMPARE(sheet.columns.at(3).scale, 2);
@@ -430,7 +375,7 @@ void TestScanLogic::reportDetailAsTheGridShows()
     ScanModel model;
     model.setAccounts(accounts(3));
     QVERIFY(model.addBlock({0, 3, resultColumns, {row(0, "10.00", 5), row(2, "-250.00")}}));
-    ScanSortModel sorted(&model);
+    TableSortModel sorted(&model);
     sorted.sort(2, Qt::AscendingOrder);
     const QList<WorkbookSheet> sheets =
         ScanReport::sheets({"s", "d", "AP", {}, 0, false}, model, sorted);
@@ -440,7 +385,7 @@ void TestScanLogic::reportDetailAsTheGridShows()
     QCOMPARE(detail.name, "All AP accounts");
     QCOMPARE(detail.rows, 2);
     QCOMPARE(detail.columns.size(), 9);
-    QCOMPARE(detail.columns.at(0).title, "account");
+    QCOMPARE(detail.columns.at(0).name, "account");
     QCOMPARE(detail.columns.at(0).type, ColumnType::Text);
     QCOMPARE(detail.columns.at(2).type, ColumnType::Decimal);
     QCOMPARE(detail.columns.at(2).scale, 2);

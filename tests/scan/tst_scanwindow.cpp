@@ -9,6 +9,7 @@
 #include "data/DecimalTotal.h"
 #include "data/Query.h"
 #include "data/QueryModel.h"
+#include "data/TableModel.h"
 #include "frmMain/AccountList.h"
 #include "frmMain/CloseUpComboBox.h"
 #include "frmMain/DiscrepancyQuery.h"
@@ -535,7 +536,7 @@ void TestScanWindow::workbookHoldsTheSummaryAndEveryCell()
     int numbers = 0;
     for (int column = 0; column < grid.columnCount(); ++column) {
         const QString letter(QChar(u'A' + column));
-        const auto type = grid.headerData(column, Qt::Horizontal, QueryModel::ColumnRole)
+        const auto type = grid.headerData(column, Qt::Horizontal, TableModel::ColumnRole)
                               .value<QueryColumn>();
         QCOMPARE(detail.cells.value(letter + u'1').value.toString(),
                  grid.headerData(column, Qt::Horizontal).toString());
@@ -671,7 +672,7 @@ void TestScanWindow::severalDatabasesAndBothModules()
         static_cast<QDialog *>(dialog)->accept();
     });
     window->grdResults->findChild<QAction *>(QStringLiteral("actExportWorkbook"))->trigger();
-    QCOMPARE(offered, QStringLiteral("all-127.0.0.1,%1-unbalanced.xlsx").arg(m_server.port));
+    QCOMPARE(offered, QStringLiteral("127.0.0.1,%1-unbalanced.xlsx").arg(m_server.port));
     const ReadBook book = readWorkbook(path);
     QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
     QCOMPARE(book.sheets.size(), 2);

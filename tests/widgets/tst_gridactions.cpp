@@ -2,7 +2,7 @@
 // keys, the context menu's actions, the save dialog. The clipboard and the written
 // file are read back.
 
-#include "data/QueryModel.h"
+#include "data/TableModel.h"
 #include "support/ModalWatcher.h"
 #include "support/ReadWorkbook.h"
 #include "support/StrictCsv.h"
@@ -79,8 +79,8 @@ void TestGridActions::init()
     m_model->setHorizontalHeaderLabels({"Trandifference", "iFromRecID", "cAllocs"});
     const QueryColumn amount{"Trandifference", ColumnType::Decimal, 2};
     const QueryColumn id{"iFromRecID", ColumnType::Integer};
-    m_model->setHeaderData(0, Qt::Horizontal, QVariant::fromValue(amount), QueryModel::ColumnRole);
-    m_model->setHeaderData(1, Qt::Horizontal, QVariant::fromValue(id), QueryModel::ColumnRole);
+    m_model->setHeaderData(0, Qt::Horizontal, QVariant::fromValue(amount), TableModel::ColumnRole);
+    m_model->setHeaderData(1, Qt::Horizontal, QVariant::fromValue(id), TableModel::ColumnRole);
     const QList<QStringList> rows{{"-98753.09", "17", "I=1, \"A\""},
                                   {"0.10", "", "one\ntwo"},
                                   {"123456789012345678.12", "-3", "Müller & Söhne"}};

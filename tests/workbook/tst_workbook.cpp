@@ -14,7 +14,7 @@ using namespace TestSupport;
 namespace {
 
 // A sheet over a fixed table of texts.
-WorkbookSheet sheetOf(const QString &name, const QList<WorkbookColumn> &columns,
+WorkbookSheet sheetOf(const QString &name, const QList<QueryColumn> &columns,
                       const QList<QStringList> &rows)
 {
     return {name, {}, columns, int(rows.size()),

@@ -1,4 +1,4 @@
-#include "scan/ValueOrder.h"
+#include "data/ValueOrder.h"
 
 #include "data/CivilTime.h"
 

@@ -1,0 +1,84 @@
+#include "data/TableModel.h"
+
+QVariant TableModel::sortKey(int row, int column) const
+{
+    return value(row, column);
+}
+
+ColumnType TableModel::sortKind(int column) const
+{
+    return this->column(column).type;
+}
+
+QVariant TableModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return displayText(value(index.row(), index.column()), column(index.column()));
+    case Qt::TextAlignmentRole:
+        return alignment(column(index.column()));
+    case ValueRole:
+        return value(index.row(), index.column());
+    case SortRole:
+        return sortKey(index.row(), index.column());
+    default:
+        return {};
+    }
+}
+
+QVariant TableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount())
+        return QAbstractTableModel::headerData(section, orientation, role);
+    switch (role) {
+    case Qt::DisplayRole:
+        return column(section).name;
+    case ColumnRole:
+        return QVariant::fromValue(column(section));
+    case SortKindRole:
+        return QVariant::fromValue(sortKind(section));
+    default:
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+}
+
+QString TableModel::displayText(const QVariant &value, const QueryColumn &column)
+{
+    return Query::displayText(value, column.type);
+}
+
+QVariant TableModel::alignment(const QueryColumn &column)
+{
+    switch (column.type) {
+    case ColumnType::Integer:
+    case ColumnType::Decimal:
+    case ColumnType::Float:
+        return int(Qt::AlignRight | Qt::AlignVCenter);
+    default:
+        return {};
+    }
+}
+
+QueryColumn TableModel::columnOf(const QAbstractItemModel &model, int column)
+{
+    const QVariant described = model.headerData(column, Qt::Horizontal, ColumnRole);
+    if (described.canConvert<QueryColumn>())
+        return described.value<QueryColumn>();
+    return {model.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString(),
+            ColumnType::Text};
+}
+
+QString TableModel::textOf(const QAbstractItemModel &model, int row, int column)
+{
+    return model.data(model.index(row, column), Qt::DisplayRole).toString();
+}
+
+QVariant TableModel::valueOf(const QAbstractItemModel &model, int row, int column)
+{
+    const QModelIndex index = model.index(row, column);
+    if (!model.headerData(column, Qt::Horizontal, ColumnRole).isValid())
+        return model.data(index, Qt::DisplayRole);
+    return model.data(index, ValueRole);
+}
