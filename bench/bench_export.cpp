@@ -41,7 +41,8 @@ void fill(ScanModel &model)
         list.append({QString::number(a + 1), QStringLiteral("C%1").arg(a + 1, 5, 10, QChar(u'0')),
                      QStringLiteral("Customer %1 (Pty) Ltd").arg(a + 1)});
     }
-    model.setAccounts(list);
+    model.setPairs({{QStringLiteral("DemoAccounts"), QStringLiteral("AR")}});
+    model.setAccounts(0, list);
     ScanBlock block{0, accounts, columns, {}};
     for (int a = 0; a < accounts; ++a) {
         for (int t = 0; t < rowsPerAccount; ++t) {
@@ -57,7 +58,7 @@ void fill(ScanModel &model)
                                 QStringLiteral("I=%1;A=%2").arg(id).arg(to)}});
         }
     }
-    model.addBlock(block);
+    model.addBlock(0, block);
 }
 
 long written(const QString &path, long rows)
@@ -90,8 +91,9 @@ int main(int argc, char **argv)
              return written(csvPath, rows);
          }},
         {"workbook (summary + grid)", [&] {
-             GridText::writeFile(bookPath,
-                                 Workbook::build(ScanReport::sheets(facts, model, grid)).bytes);
+             GridText::writeFile(
+                 bookPath,
+                 Workbook::build(ScanReport::sheets(facts, {PairSummary{}}, model, grid)).bytes);
              return written(bookPath, rows);
          }},
         {"workbook (grid sheet only)", [&] {

@@ -143,24 +143,33 @@ struct Scan
     qint64 keptBytes = 0;
 };
 
-Scan scan(ScanWorker &worker, ScanModel &model)
+Scan scan(ScanWorker &worker, ScanModel &model, const QList<Account> &list)
 {
     Scan result;
-    model.clear();
+    model.setPairs({{QStringLiteral("Big"), module}});   // the login's database
+    model.setAccounts(0, list);
     const qint64 heapBefore = heapInUse();
     Cancellation cancellation;
+    const ScanWorker::Events events{
+        .started = [](int) {},
+        .listed = [](int, const QList<Account> &) {},
+        .checked =
+            [&](int, const ScanBlock &block) {
+                model.addBlock(0, block);
+                result.blocks.append({block.first, block.count});
+                result.samples.push_back({model.checked(0), model.transactions(0),
+                                          heapInUse() - heapBefore});
+            },
+        .skipped = [](int, const QString &, const QString &) {},
+        .done = [](int) {},
+    };
     const ScanWorker::Outcome outcome =
-        worker.run(0, cancellation, [&](const ScanBlock &block) {
-            model.addBlock(block);
-            result.blocks.append({block.first, block.count});
-            result.samples.push_back({model.checked(), model.transactions(),
-                                      heapInUse() - heapBefore});
-        });
+        worker.run(model.pairs(), {{0, list}}, 0, 0, cancellation, events);
     result.keptBytes = heapInUse() - heapBefore;
     const QString &failure = outcome.reason;
-    if (model.checked() != accounts)
+    if (model.checked(0) != accounts)
         throw std::runtime_error("the scan failed: " + failure.toStdString());
-    result.rows = model.transactions();
+    result.rows = model.transactions(0);
     return result;
 }
 
@@ -228,21 +237,20 @@ double measure(const QString &scriptPath, int latencyMs, int runs, int loopAccou
         throw std::runtime_error("the account list is incomplete");
 
     ScanModel model;
-    model.setAccounts(list);
-    ScanWorker worker(ConnectionString::produce(params), module, list);
+    ScanWorker worker(ConnectionString::produce(params));
     OdbcProbe probe;
     const OdbcTranslation::Driver driver{QStringLiteral("FreeTDS"),
                                          OdbcTranslation::DriverKind::FreeTds};
     if (!probe.connect(OdbcTranslation::toOdbcConnectionString(params, driver)))
         throw std::runtime_error(probe.error().toStdString());
 
-    Scan last = scan(worker, model);   // warm-up: login, the server's index
+    Scan last = scan(worker, model, list);   // warm-up: login, the server's index
     Figures scanMs, scanCpu, bareMs, bareCpu, loopMs;
     long loopRows = 0;
     for (int run = 0; run < runs; ++run) {
         double wall = 0;
         double cpu = 0;
-        last = timed(&wall, &cpu, [&] { return scan(worker, model); });
+        last = timed(&wall, &cpu, [&] { return scan(worker, model, list); });
         scanMs.add(wall);
         scanCpu.add(cpu);
         const long bareRows =

@@ -1,6 +1,6 @@
 // A check of the demo server's three databases (DemoAccounts, DemoTrading and
 // Payroll, the last not an accounting database), both ledgers: the six pairs in
-// one run of ServerScanSession, one connection at a time, against the TDS test
+// one run of the scan's session, one connection at a time, against the TDS test
 // server on 127.0.0.1 computing every reply, with no reply latency and with 20 ms,
 // as a distant server's link adds. The two take turns.
 
@@ -8,7 +8,7 @@
 #include "bench/Race.h"
 #include "data/ConnectionString.h"
 #include "scan/ScanPairs.h"
-#include "scan/ServerScanSession.h"
+#include "scan/ScanSession.h"
 #include "tdsserver/TdsServer.h"
 
 #include <QCoreApplication>
@@ -33,17 +33,17 @@ QString script(const char *path)
 long checkServer(tds::TdsServer &server, quint16 port, int latencyMs)
 {
     server.setFaults({.latencyMs = latencyMs, .reuseReplies = false});
-    ServerScanSession session(
-        ConnectionString::produce(bench::loginParams(port)),
-        ScanPairs::chosen({"DemoAccounts", "DemoTrading", "Payroll"}, {"AR", "AP"}));
+    // The main window's database (Big) is none of these: every pair's list is read.
+    ScanSession session(ConnectionString::produce(bench::loginParams(port)),
+                        QStringLiteral("AR"), {});
     QEventLoop loop;
-    QObject::connect(&session, &ServerScanSession::stateChanged, &loop, [&] {
+    QObject::connect(&session, &Session::stateChanged, &loop, [&] {
         if (!session.running())
             loop.quit();
     });
-    session.start();
+    session.start(ScanPairs::chosen({"DemoAccounts", "DemoTrading", "Payroll"}, {"AR", "AP"}));
     loop.exec();
-    if (session.state() != ScanSession::State::Finished)
+    if (session.state() != Session::State::Finished)
         return -1;
     long transactions = 0;
     int done = 0;

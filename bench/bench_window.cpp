@@ -9,6 +9,7 @@
 #include "data/Query.h"
 #include "frmMain/AccountList.h"
 #include "frmMain/CloseUpComboBox.h"
+#include "frmMain/DiscrepancySession.h"
 #include "frmMain/LookupCombo.h"
 #include "frmMain/TformMain.h"
 #include "support/DialogDriver.h"
@@ -127,21 +128,22 @@ bool measure(const ListSize &list, quint16 port)
 {
     WindowBench bench(list, port);
     TformMain &window = bench.window();
-    if (window.qLookup->rowCount() != list.accounts) {
-        std::fprintf(stderr, "the window lists %d accounts\n", window.qLookup->rowCount());
+    const Query &accounts = *window.session->qLookup;
+    if (accounts.rowCount() != list.accounts) {
+        std::fprintf(stderr, "the window lists %d accounts\n", accounts.rowCount());
         return false;
     }
     LookupCombo *box = window.wwDBLookupCombo1;
     QAbstractItemView *popupList = box->view();
     QTableView *grid = window.wwDBGrid1;
     // The grid over as many rows: the account list in place of the discrepancy query.
-    AccountList::load(*window.q, 0);
-    window.q->open();
+    AccountList::load(*window.session->q, 0);
+    window.session->q->open();
     settle();
 
     const QString title = QStringLiteral("%1 accounts, %2 rounds").arg(list.accounts).arg(rounds);
     std::printf("%-46s %9s %9s %7s\n", qPrintable(title), "min ms", "median ms", "drawn");
-    Query reference(window.con);
+    Query reference(window.session->con);
     AccountList::load(reference, 0);
     std::vector<Step> steps;
     steps.push_back({"Query::open of the list (for reference)", [&] {
@@ -151,6 +153,7 @@ bool measure(const ListSize &list, quint16 port)
     steps.push_back({"choose the module (list reloads)", [&] {
         window.cbModule->showPopup();
         QTest::keyClick(window.cbModule->view(), Qt::Key_Return);
+        (void)waitIdle(window);   // the rows arrive from the session's thread
     }, box});
     steps.push_back({"drop the account box down", [&] { box->showPopup(); },
                      popupList->viewport()});
@@ -166,8 +169,8 @@ bool measure(const ListSize &list, quint16 port)
     }, popupList->viewport()});
     steps.push_back({"  close the list", [&] { box->hidePopup(); }, box});
     steps.push_back({"grid: its query opens again", [&] {
-        window.q->close();
-        window.q->open();
+        window.session->q->close();
+        window.session->q->open();
     }, grid->viewport()});
     steps.push_back({"grid: page down", [&] { QTest::keyClick(grid, Qt::Key_PageDown); },
                      grid->viewport()});

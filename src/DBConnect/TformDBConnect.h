@@ -1,32 +1,27 @@
 #pragma once
 
-#include "DBConnect/ConnectionParams.h"
-#include "FDUtils/ServerDiscovery.h"
-#include "sessions/BackgroundWait.h"
+#include "DBConnect/MssqlPage.h"
+#include "widgets/WaitCursor.h"
 
 #include <QDialog>
 #include <QPointer>
 #include <QString>
 
-#include <functional>
-#include <memory>
+#include <optional>
 
-class Connection;
+class DBConnectSession;
+class DiscoverySession;
 class IdleEvents;
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QSpinBox;
 class QTabWidget;
 class QWidget;
 
 // The "SQL Connection" dialog. Accepts a connection only after connecting with
 // it once; the connection string then goes to PARAMS and SelectedConnectionString.
-// Frees itself however it is closed.
-class TformDBConnect : public QDialog
+// Frees itself however it is closed. Its sessions talk to the network (the proof,
+// the database list, discovery) while it keeps answering; it draws what they find.
+class TformDBConnect : public QDialog, public MssqlControls
 {
     Q_OBJECT
 public:
@@ -39,31 +34,17 @@ public:
     QString ApplicationName;        // empty: the default application name
     QString currentconnection;      // a connection string to pre-fill from
 
-    QString PARAMS;                     // the string of the last successful "OK"
-    std::unique_ptr<Connection> con;    // created when shown, if absent
-
-    // Where a double-click on the server box looks for servers, and how long.
-    QList<ServerDiscovery::Target> discoveryTargets = ServerDiscovery::defaultTargets();
-    int discoveryWaitMs = ServerDiscovery::defaultWaitMs;
+    QString PARAMS;                 // the string of the last successful "OK"
+    DBConnectSession *session;      // con, the dialog's own connection, and what uses it
+    DiscoverySession *discovery;    // where a double-click on the server box looks
 
     // Controls.
     QWidget *pnlButtons;
     QPushButton *btnOK;
     QPushButton *btnCancel;
     QTabWidget *pgc1;
-    QWidget *tsMSSQL;
+    MssqlPage *tsMSSQL;         // holds the controls of MssqlControls
     QWidget *tsODBC;
-    QLabel *lbl1;
-    QComboBox *cbbServername;
-    QCheckBox *cbdefaultport;
-    QSpinBox *seCustomPort;
-    QCheckBox *cbAuthentication;
-    QLabel *lblUSername;
-    QLineEdit *edtUSername;
-    QLabel *lblPassword;
-    QLineEdit *edtPassword;
-    QLabel *lblDBName;
-    QComboBox *cbbDbNames;
     QPlainTextEdit *mmoConstring;
     IdleEvents *envts1;
 
@@ -85,19 +66,12 @@ protected:
 
 private:
     void createControls();
-    void createMssqlPage();
-    void arrangeTabOrder();
     void connectHandlers();
-    void createConnection();
-    [[nodiscard]] MssqlPageInputs pageInputs() const;
-    void showPageInputs(const MssqlPageInputs &inputs);
-    void prove();
-    [[nodiscard]] std::shared_ptr<Connection> copyOfConnection() const;
-    [[nodiscard]] bool attempt(const std::function<void()> &work);
-    void listServers();
+    void showBusy();
+    void sessionStateChanged();
+    void discoveryStateChanged();
 
-    BackgroundWait m_attempt;   // the connection attempt under way
-    int m_closedWith = Rejected;
+    std::optional<WaitCursor> m_wait;   // while a session runs
 };
 
 // The dialog PromptConnection shows at the moment (null when none).

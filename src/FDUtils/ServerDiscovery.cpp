@@ -105,15 +105,21 @@ void sendRequests(QUdpSocket &socket, const QList<Target> &targets)
     }
 }
 
-// Adds the instances of every reply that arrives before the deadline, each once.
-void collectReplies(QUdpSocket &socket, const QDeadlineTimer &deadline, QStringList &names)
+// How often a listening that may be stopped looks whether it was.
+constexpr qint64 stopCheckMs = 50;
+
+// Adds the instances of every reply that arrives before the deadline, each once,
+// until stopped says so.
+void collectReplies(QUdpSocket &socket, const QDeadlineTimer &deadline,
+                    const std::function<bool()> &stopped, QStringList &names)
 {
     QSet<QString> listed;
-    while (!deadline.hasExpired()) {
-        if (!socket.hasPendingDatagrams()
-            && !socket.waitForReadyRead(int(deadline.remainingTime()))) {
+    while (!deadline.hasExpired() && !(stopped && stopped())) {
+        const qint64 wait = stopped ? qMin(deadline.remainingTime(), stopCheckMs)
+                                    : deadline.remainingTime();
+        if (!socket.hasPendingDatagrams() && !socket.waitForReadyRead(int(wait))) {
             if (socket.error() == QAbstractSocket::SocketTimeoutError)
-                return;
+                continue;
             throw failure(QStringLiteral("Server discovery failed while waiting for replies: %1")
                               .arg(socket.errorString()));
         }
@@ -179,7 +185,7 @@ QStringList parseReply(const QByteArray &datagram)
 } // namespace ServerDiscovery
 
 void ListSQLServers(QStringList &names, const QList<ServerDiscovery::Target> &targets,
-                    int waitMs)
+                    int waitMs, const std::function<bool()> &stopped)
 {
     names.clear();
     QUdpSocket socket;
@@ -189,5 +195,5 @@ void ListSQLServers(QStringList &names, const QList<ServerDiscovery::Target> &ta
                 .arg(socket.errorString()));
     }
     ServerDiscovery::sendRequests(socket, targets);
-    ServerDiscovery::collectReplies(socket, QDeadlineTimer(qMax(waitMs, 0)), names);
+    ServerDiscovery::collectReplies(socket, QDeadlineTimer(qMax(waitMs, 0)), stopped, names);
 }

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
+
 // SQL Server discovery over the SQL Server Resolution Protocol (UDP 1434).
 namespace ServerDiscovery {
 
@@ -34,9 +36,11 @@ inline constexpr int defaultWaitMs = 2000;
 } // namespace ServerDiscovery
 
 // Clears names, then adds every instance that answers within waitMs, in the
-// order they answer, each once. A socket failure throws std::runtime_error with
-// a message that says what failed.
+// order they answer, each once; stops listening early once stopped (when given)
+// says so. A socket failure throws std::runtime_error with a message that says
+// what failed.
 void ListSQLServers(QStringList &names,
                     const QList<ServerDiscovery::Target> &targets
                     = ServerDiscovery::defaultTargets(),
-                    int waitMs = ServerDiscovery::defaultWaitMs);
+                    int waitMs = ServerDiscovery::defaultWaitMs,
+                    const std::function<bool()> &stopped = {});

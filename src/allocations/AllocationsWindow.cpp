@@ -6,10 +6,10 @@
 #include "data/DatabaseError.h"
 #include "frmMain/ExportFileName.h"
 #include "widgets/GridActions.h"
+#include "widgets/StopOrClose.h"
 #include "widgets/WindowSetup.h"
 #include "workbook/ModelSheet.h"
 
-#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -106,8 +106,7 @@ void AllocationsWindow::createControls()
     connect(btnRefresh, &QPushButton::clicked, this, &AllocationsWindow::btnRefreshClick);
     connect(grdTransactions->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &AllocationsWindow::showTransaction);
-    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, this, &AllocationsWindow::stop);
+    StopOrClose::attach(this, m_session);
     auto *again = new QShortcut(QKeySequence(Qt::Key_F5), this);
     connect(again, &QShortcut::activated, this, &AllocationsWindow::btnRefreshClick);
     QWidget::setTabOrder(grdTransactions, grdAllocations);
@@ -118,10 +117,16 @@ void AllocationsWindow::createControls()
 void AllocationsWindow::selectTransaction(std::optional<qint64> iFromRecID)
 {
     m_wanted = iFromRecID;
-    // What is shown was checked when it came: its keys are whole numbers.
-    if (running() || m_transactionRows.isEmpty())
+    if (!running())
+        selectWanted();
+}
+
+// What is shown was checked when it came: its keys are whole numbers.
+void AllocationsWindow::selectWanted()
+{
+    if (m_transactionRows.isEmpty())
         return;
-    const int row = AllocationsTables::indexFor(m_found, m_transactionRows, iFromRecID);
+    const int row = AllocationsTables::indexFor(m_found, m_transactionRows, m_wanted);
     if (row >= 0)
         grdTransactions->selectRow(row);
 }
@@ -131,14 +136,9 @@ void AllocationsWindow::btnRefreshClick()
     m_session->start();
 }
 
-void AllocationsWindow::stop()
+void AllocationsWindow::stateChanged(Session::State state)
 {
-    m_session->stop();
-}
-
-void AllocationsWindow::stateChanged(AllocationsSession::State state)
-{
-    using State = AllocationsSession::State;
+    using State = Session::State;
     btnRefresh->setEnabled(!running());
     if (running())
         setCursor(Qt::BusyCursor);
@@ -161,8 +161,6 @@ void AllocationsWindow::stateChanged(AllocationsSession::State state)
     case State::Finished:
         break;
     }
-    if (!running() && m_closing)
-        close();
 }
 
 void AllocationsWindow::take(const AllocationsFound &found)
@@ -190,7 +188,7 @@ void AllocationsWindow::take(const AllocationsFound &found)
                                               ResultStatus::absoluteSum(differences),
                                               int(m_found.allocations.rows.size())));
     grdTransactions->resizeColumnsToContents();
-    selectTransaction(m_wanted);
+    selectWanted();
     if (!grdTransactions->currentIndex().isValid() && !m_transactionRows.isEmpty())
         grdTransactions->selectRow(0);
     showTransaction();
@@ -215,16 +213,4 @@ QString AllocationsWindow::exportName(const QString &transaction, const QString 
 {
     return ExportFileName::of({m_database, m_account.module, m_account.code, transaction}, holds,
                               QStringLiteral("csv"));
-}
-
-void AllocationsWindow::closeEvent(QCloseEvent *event)
-{
-    if (!running()) {
-        QWidget::closeEvent(event);
-        return;
-    }
-    // The run ends first; its end closes the window.
-    m_closing = true;
-    stop();
-    event->ignore();
 }

@@ -18,7 +18,7 @@ class ResultTableModel;
 // their sums and posted rows above, the selected one's allocation rows with each
 // counterpart's posted row below. Reads them on a connection of its own (an
 // AllocationsSession), so the window and the main window answer meanwhile; Esc
-// stops, closing stops first, F5 reads again.
+// stops, or closes when nothing is read, closing stops first, F5 reads again.
 class AllocationsWindow : public QWidget
 {
     Q_OBJECT
@@ -41,15 +41,12 @@ public:
 
 public slots:
     void btnRefreshClick();
-    void stop();
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
 
 private:
     void createControls();
-    void stateChanged(AllocationsSession::State state);
+    void stateChanged(Session::State state);
     void take(const AllocationsFound &found);
+    void selectWanted();
     void showTransaction();
     // What a grid's export is offered under: this window's account, the
     // transaction when one is named, and what the file holds.
@@ -67,5 +64,4 @@ private:
     AllocationsFound m_found;
     QList<AllocationsTables::Transaction> m_transactionRows;
     std::optional<qint64> m_wanted;   // the transaction to select once read
-    bool m_closing = false;
 };

@@ -12,9 +12,9 @@ class Link;
 //
 // Threads: a connection and the queries on it are used by one thread at a time,
 // whichever it is; the only call another thread may make meanwhile is a
-// cancellation (Query::cancel(), Cancellation). A query's runner may send its
-// statement from another thread: that run works on copies and on the shared
-// link (Link), never on the connection object. Connections on different threads
+// cancellation (Query::cancel(), Cancellation). A statement sent from another
+// thread (Query::prepareOpen()) works on copies and on the shared link (Link),
+// never on the connection object. Connections on different threads
 // are independent: all they share is the process's ODBC environment
 // (OdbcEnvironment), which is created once and safe to use from every thread.
 class Connection

@@ -22,9 +22,6 @@ struct Query::Private
     // The blocks of the rows last closed, for the next open to fill again.
     BlockPool spare;
 
-    Runner runner = [](const std::function<void()> &work, const std::function<void()> &) {
-        work();
-    };
     std::mutex runningMutex;
     std::shared_ptr<StatementRun> running;   // the open() under way, if any
 
@@ -87,15 +84,35 @@ QString Query::sqlText() const
     return d->sql.join(QStringLiteral("\r\n"));
 }
 
-void Query::setRunner(Runner runner)
+std::shared_ptr<StatementRun> Query::prepareOpen()
 {
-    d->runner = std::move(runner);
+    auto run = std::make_shared<StatementRun>();
+    d->prepare(*run, sqlText());
+    return run;
+}
+
+void Query::finishOpen(StatementRun &run, bool succeeded)
+{
+    if (!succeeded) {
+        // A run left behind keeps its link until it ends; the next one connects anew.
+        d->connection.adopt(run.finished ? run.link : nullptr);
+        close();
+        d->spare.clear();
+        return;
+    }
+    d->connection.adopt(run.link);
+    emit aboutToChange();
+    d->columns = std::move(run.result.columns);
+    d->values = std::move(run.result.values);
+    d->open = true;
+    d->current = rowCount() > 0 ? 0 : -1;
+    emit changed();
+    emit currentRowChanged(d->current);
 }
 
 void Query::open()
 {
-    const auto run = std::make_shared<StatementRun>();
-    d->prepare(*run, sqlText());
+    const auto run = prepareOpen();
     {
         const std::lock_guard lock(d->runningMutex);
         d->running = run;
@@ -105,22 +122,12 @@ void Query::open()
         d->running.reset();
     });
     try {
-        d->runner([run] { run->execute(); }, [run] { run->cancellation.cancel(); });
+        run->execute();
     } catch (...) {
-        // A run left behind keeps its link until it ends; the next one connects anew.
-        d->connection.adopt(run->finished ? run->link : nullptr);
-        close();
-        d->spare.clear();
+        finishOpen(*run, false);
         throw;
     }
-    d->connection.adopt(run->link);
-    emit aboutToChange();
-    d->columns = std::move(run->result.columns);
-    d->values = std::move(run->result.values);
-    d->open = true;
-    d->current = rowCount() > 0 ? 0 : -1;
-    emit changed();
-    emit currentRowChanged(d->current);
+    finishOpen(*run, true);
 }
 
 // On the calling thread, so nothing is left behind: the link and the memory come back.

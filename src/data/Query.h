@@ -12,6 +12,7 @@
 class Cancellation;
 class Connection;
 struct BatchResult;
+struct StatementRun;
 
 // The kind of a result column, and the value a query gives for it (NULL is a null
 // QVariant, apart from an empty text or binary value):
@@ -50,7 +51,8 @@ struct QueryColumn
 // Threads: a query and its connection are used by one thread at a time (any
 // thread, handed over with the usual happens-before, e.g. a queued signal or
 // joining a thread); its signals are emitted on the thread that calls open() or
-// close(). cancel() is the exception: any thread may call it at any time.
+// close(). cancel() is the exception: any thread may call it at any time. A
+// statement run off the query's thread works on a StatementRun (prepareOpen()).
 class Query : public QObject
 {
     Q_OBJECT
@@ -64,16 +66,15 @@ public:
     void setLine(int index, const QString &line);
     [[nodiscard]] QString sqlText() const;   // the lines joined by CR LF
 
-    // How open() waits for the server. work is the part that talks to it; a
-    // runner returns once work has ended, rethrowing what it threw. The default
-    // runs work on the calling thread. A window's runner runs it on another
-    // thread and keeps its own answering meanwhile; it may call stop() to cancel
-    // the statement, and may give up waiting by throwing DatabaseError while work
-    // still runs: work owns all it touches, and the connection then lets go of
-    // its link and connects anew next time.
-    using Runner = std::function<void(const std::function<void()> &work,
-                                      const std::function<void()> &stop)>;
-    void setRunner(Runner runner);
+    // open() in two halves, for a session that sends the statement from another
+    // thread: prepareOpen() gives the run to execute there (StatementRun: it owns
+    // everything it needs, so it may be left behind), and finishOpen(), back on the
+    // query's thread once the run has ended (or was given up), takes its rows when
+    // it succeeded. A run that failed or is left behind closes the query; the
+    // connection keeps the run's link only when the run has ended, and connects
+    // anew next time otherwise. Nothing else may use the connection meanwhile.
+    [[nodiscard]] std::shared_ptr<StatementRun> prepareOpen();
+    void finishOpen(StatementRun &run, bool succeeded);
 
     // Connects when needed; throws on failure and stays closed. A link found dead
     // before the server answered is replaced and the batch sent once more.

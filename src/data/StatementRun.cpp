@@ -22,8 +22,13 @@ QString lostLinkMessage(const QString &driverText)
 
 void StatementRun::execute()
 {
-    retrying([this](SQLHDBC dbc, bool *answered) {
-        result = Batch::run(dbc, sql, pool, &cancellation, answered);
+    execute(cancellation);
+}
+
+void StatementRun::execute(Cancellation &stopper)
+{
+    retrying([this, &stopper](SQLHDBC dbc, bool *answered) {
+        result = Batch::run(dbc, sql, pool, &stopper, answered);
     });
 }
 

@@ -34,6 +34,8 @@ struct StatementRun
     // program only reads. Throws DatabaseError; a failure that left the link dead
     // says the link was lost.
     void execute();
+    // The same, stopped by stopper instead (a session's cancellation).
+    void execute(Cancellation &stopper);
     // The same with Batch::each, handing each result to take, stopped by stopper.
     void executeEach(Cancellation &stopper, const std::function<void(BatchResult &)> &take);
 

@@ -74,11 +74,3 @@ QString TableModel::textOf(const QAbstractItemModel &model, int row, int column)
 {
     return model.data(model.index(row, column), Qt::DisplayRole).toString();
 }
-
-QVariant TableModel::valueOf(const QAbstractItemModel &model, int row, int column)
-{
-    const QModelIndex index = model.index(row, column);
-    if (!model.headerData(column, Qt::Horizontal, ColumnRole).isValid())
-        return model.data(index, Qt::DisplayRole);
-    return model.data(index, ValueRole);
-}

@@ -16,8 +16,8 @@
 // - sorting compares a cell's SortRole by the kind its header gives for
 //   SortKindRole: the value by its column's kind unless a model says otherwise.
 // A model derives from TableModel and says only how many rows it has, which
-// columns and which values. The readers (columnOf, textOf, valueOf) take any
-// model; one that does not speak the protocol reads as columns of text.
+// columns and which values. The readers (columnOf, textOf) take any model; one
+// that does not speak the protocol reads as columns of text.
 class TableModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -50,6 +50,4 @@ public:
     [[nodiscard]] static QueryColumn columnOf(const QAbstractItemModel &model, int column);
     // A cell of any model as the grid shows it.
     [[nodiscard]] static QString textOf(const QAbstractItemModel &model, int row, int column);
-    // The exact value of a cell of any model: the shown text where there is none.
-    [[nodiscard]] static QVariant valueOf(const QAbstractItemModel &model, int row, int column);
 };

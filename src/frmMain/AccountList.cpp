@@ -1,8 +1,11 @@
 #include "frmMain/AccountList.h"
 
+#include "data/Batch.h"
 #include "data/DatabaseError.h"
 #include "data/Query.h"
 #include "frmMain/DiscrepancyQuery.h"
+
+#include <functional>
 
 namespace AccountList {
 
@@ -77,17 +80,43 @@ QString unusableKeys(const QList<Account> &accounts)
                           " checked: %1.").arg(unusable.join(QStringLiteral(", ")));
 }
 
-int rowOfKey(const Query &list, const QString &key)
+namespace {
+
+// The first of rows whose dclink, of the columns, reads key; value gives a row's
+// value of a column.
+int rowWithKey(const QList<QueryColumn> &columns, int rows,
+               const std::function<QVariant(int row, int column)> &value, const QString &key)
 {
-    const int column = list.columnIndex(keyColumn);
-    if (column < 0)
+    int column = 0;
+    while (column < columns.size()
+           && columns.at(column).name.compare(keyColumn, Qt::CaseInsensitive) != 0)
+        ++column;
+    if (column == columns.size())
         return -1;
-    const ColumnType type = list.columns().at(column).type;
-    for (int row = 0; row < list.rowCount(); ++row) {
-        if (Query::displayText(list.value(row, column), type) == key)
+    const ColumnType type = columns.at(column).type;
+    for (int row = 0; row < rows; ++row) {
+        if (Query::displayText(value(row, column), type) == key)
             return row;
     }
     return -1;
+}
+
+} // namespace
+
+int rowOfKey(const Query &list, const QString &key)
+{
+    return rowWithKey(list.columns(), list.rowCount(),
+                      [&list](int row, int column) { return list.value(row, column); }, key);
+}
+
+int rowOfKey(const BatchResult &list, const QString &key)
+{
+    const int rows = list.values.empty() ? 0 : int(list.values.front().size());
+    return rowWithKey(list.columns, rows,
+                      [&list](int row, int column) {
+                          return list.values[std::size_t(column)].value(row);
+                      },
+                      key);
 }
 
 QString moduleMismatch(const QString &moduleText, const QString &listModule)

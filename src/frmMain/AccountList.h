@@ -8,6 +8,7 @@
 #include <QStringList>
 
 class Query;
+struct BatchResult;
 
 // The account list of the main window: the customers ("AR", item 0) or, for any
 // other item index, the suppliers.
@@ -39,6 +40,8 @@ void load(Query &q, int moduleIndex);
 
 // The row of a loaded list whose dclink reads key as "GO" sends it; -1 when none.
 [[nodiscard]] int rowOfKey(const Query &list, const QString &key);
+// The same in the rows of a list as the server sent them.
+[[nodiscard]] int rowOfKey(const BatchResult &list, const QString &key);
 
 // Why "GO" must not send moduleText while the list holds the accounts of
 // listModule: it would check one ledger's key in the other ledger. Empty when

@@ -113,11 +113,17 @@ static QString currentAccountKey(const Query &lookup)
     return lookup.fieldAsText(AccountList::keyColumn);
 }
 
+void prepare(Query &q, const Query &lookup, const QString &module)
+{
+    const QString first = accountLine(currentAccountKey(lookup));
+    q.setLine(0, first);
+    q.setLine(1, moduleLine(module));
+}
+
 void run(Query &q, const Query &lookup, const QString &module)
 {
     try {
-        q.setLine(0, accountLine(currentAccountKey(lookup)));
-        q.setLine(1, moduleLine(module));
+        prepare(q, lookup, module);
         q.open();
     } catch (...) {
         q.close();

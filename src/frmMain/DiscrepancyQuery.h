@@ -27,11 +27,14 @@ void loadTemplate(Query &q);
 // (", @MODULE CHAR(2) = 'AR'").
 [[nodiscard]] QString moduleLine(const QString &module);
 
-// "GO": puts the current account's dclink of lookup and the module into lines 1
-// and 2 of q, and opens q. The last result stays in q, and in the grid, until the
-// new one replaces it; a failure leaves q closed. Throws DatabaseError when there
-// is no current account or its key is not an integer, and whatever opening q
-// throws.
+// Puts the current account's dclink of lookup and the module into lines 1 and 2
+// of q. Throws DatabaseError when there is no current account or its key is not
+// an integer; q is then as it was.
+void prepare(Query &q, const Query &lookup, const QString &module);
+
+// "GO" on the calling thread: prepare(), then opens q. The last result stays in
+// q, and in the grid, until the new one replaces it; a failure leaves q closed.
+// Throws what prepare() throws, and whatever opening q throws.
 void run(Query &q, const Query &lookup, const QString &module);
 
 } // namespace DiscrepancyQuery

@@ -2,23 +2,18 @@
 
 #include "allocations/AllocationsWindows.h"
 #include "allocations/ShowAllocationsAction.h"
-#include "data/ConnectionString.h"
 #include "data/Query.h"
 #include "data/QueryModel.h"
 #include "FDUtils/PromptConnection.h"
 #include "frmMain/AccountList.h"
 #include "frmMain/CloseUpComboBox.h"
-#include "frmMain/DiscrepancyQuery.h"
-#include "frmMain/ExportFileName.h"
+#include "frmMain/DiscrepancySession.h"
 #include "frmMain/LookupCombo.h"
-#include "frmMain/RunStatus.h"
 #include "frmMain/StatusLabel.h"
 #include "scan/ScanWindow.h"
-#include "sessions/StatementSession.h"
 #include "widgets/EnterPressesButton.h"
 #include "widgets/ErrorBoxes.h"
 #include "widgets/GridActions.h"
-#include "widgets/WaitCursor.h"
 #include "widgets/WindowSetup.h"
 #include "workbook/ModelSheet.h"
 
@@ -26,71 +21,48 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QShortcut>
 #include <QShowEvent>
 #include <QStyle>
 #include <QTableView>
 
 using WindowSetup::named;
+using WindowSetup::place;
 
 namespace {
 
 constexpr int statusLeft = 658;
 constexpr int statusRightMargin = 8;
 
-// A label at its place, at least as wide as its caption: the widths given fit
-// Tahoma, and a fallback font may be wider.
-void place(QLabel *label, const QRect &geometry)
-{
-    label->setGeometry(geometry);
-    label->resize(qMax(geometry.width(), label->sizeHint().width()), geometry.height());
-}
-
 } // namespace
 
 TformMain::TformMain(QWidget *parent)
     : QWidget(parent)
-    , qLookup(named(new Query(con, this), "qLookup"))
-    , q(named(new Query(con, this), "q"))
+    , session(named(new DiscrepancySession(this), "session"))
     , ds(named(new QueryModel(this), "ds"))
     , m_accounts(new QueryModel(this))
-    , m_statements(new StatementSession(this))
-    , m_allocationWindows(new AllocationsWindows(this, [this] { return con.connectionString(); }))
+    , m_allocationWindows(new AllocationsWindows(
+          this, [this] { return session->con.connectionString(); }))
 {
     setObjectName(QStringLiteral("formMain"));
     setWindowTitle(QStringLiteral("Corrupt Allocation finder"));
     WindowSetup::useWindowFont(this);
     resize(784, 561);
 
-    DiscrepancyQuery::loadTemplate(*q);
-    ds->setQuery(q);
-    m_accounts->setQuery(qLookup);
+    ds->setQuery(session->q);
+    m_accounts->setQuery(session->qLookup);
     m_accounts->setVisibleColumns({AccountList::codeColumn, AccountList::nameColumn});
-    const Query::Runner runner = [this](const auto &work, const auto &stop) {
-        const WaitCursor wait;
-        m_statements->run(work, stop);
-    };
-    q->setRunner(runner);
-    qLookup->setRunner(runner);
 
     createControls();
     addKeys();
     connectHandlers();
 }
 
-// The queries hold a reference to con, a member that is gone before QObject
-// deletes the children: they go first. The rest goes with the window.
-TformMain::~TformMain()
-{
-    delete q;
-    delete qLookup;
-}
+// A statement under way is stopped as the session goes.
+TformMain::~TformMain() = default;
 
 void TformMain::createControls()
 {
@@ -130,16 +102,15 @@ void TformMain::createControls()
 
     lblStatus = named(new StatusLabel(this), "lblStatus");
     lblStatus->setGeometry(statusLeft, 5, qMax(0, width() - statusLeft - statusRightMargin), 40);
-    GridActions::attach(wwDBGrid1, [this] { return exportFileName(); })
-        ->setWorkbookSheets([this] { return QList{ModelSheet::of(exportSheetName(), *ds)}; });
+    GridActions::attach(wwDBGrid1, [this] { return session->exportFileName(); })
+        ->setWorkbookSheets(
+            [this] { return QList{ModelSheet::of(session->exportSheetName(), *ds)}; });
     connect(ShowAllocationsAction::addTo(wwDBGrid1), &QAction::triggered, this,
             [this] { showRowAllocations(wwDBGrid1->currentIndex()); });
-    wwDBLookupCombo1->setTypeAhead([this](const QString &typed) { return m_search.find(typed); });
+    wwDBLookupCombo1->setTypeAhead(
+        [this](const QString &typed) { return session->findAccount(typed); });
 
-    QWidget::setTabOrder(cbModule, wwDBLookupCombo1);
-    QWidget::setTabOrder(wwDBLookupCombo1, BitBtn1);
-    QWidget::setTabOrder(BitBtn1, wwDBGrid1);
-    QWidget::setTabOrder(wwDBGrid1, btnAllAccounts);
+    WindowSetup::setTabOrder({cbModule, wwDBLookupCombo1, BitBtn1, wwDBGrid1, btnAllAccounts});
 }
 
 // F5 runs "GO" from anywhere in the window; Enter presses "GO" when it has the
@@ -159,18 +130,19 @@ void TformMain::connectHandlers()
     connect(cbModule, &CloseUpComboBox::closeUp, this, &TformMain::cbModuleCloseUp);
     connect(BitBtn1, &QPushButton::clicked, this, &TformMain::BitBtn1Click);
     connect(btnAllAccounts, &QPushButton::clicked, this, &TformMain::btnAllAccountsClick);
-    connect(q, &Query::changed, wwDBGrid1, &QTableView::resizeColumnsToContents);
+    connect(session->q, &Query::changed, wwDBGrid1, &QTableView::resizeColumnsToContents);
     // Double-click or Enter on a result row shows the allocations behind it.
     connect(wwDBGrid1, &QAbstractItemView::activated, this, &TformMain::showRowAllocations);
     // The picked account is the current record of the account list, and the box
     // always shows the current record: the account "GO" uses.
-    connect(wwDBLookupCombo1, &QComboBox::activated, qLookup, &Query::setCurrentRow);
-    connect(qLookup, &Query::changed, this, &TformMain::accountsChanged);
-    connect(qLookup, &Query::currentRowChanged, this, &TformMain::showCurrentAccount);
-    connect(m_statements, &StatementSession::statusChanged, this, &TformMain::showRunStatus);
-    connect(m_statements, &StatementSession::runningChanged, this, &TformMain::runningChanged);
-    connect(new QShortcut(Qt::Key_Escape, this), &QShortcut::activated, m_statements,
-            &StatementSession::cancel);
+    connect(wwDBLookupCombo1, &QComboBox::activated, session->qLookup, &Query::setCurrentRow);
+    connect(session->qLookup, &Query::changed, this, &TformMain::accountsChanged);
+    connect(session->qLookup, &Query::currentRowChanged, this,
+            &TformMain::showCurrentAccount);
+    connect(session, &DiscrepancySession::statusChanged, this, &TformMain::showStatus);
+    connect(session, &Session::stateChanged, this, &TformMain::sessionStateChanged);
+    connect(new QShortcut(Qt::Key_Escape, this), &QShortcut::activated, session,
+            &Session::stop);
 }
 
 void TformMain::showEvent(QShowEvent *event)
@@ -198,76 +170,37 @@ void TformMain::FormShow()
                                       Qt::QueuedConnection);
             return;
         }
-        con.setConnectionString(result.ConnStr);
-        showStatus();
+        session->setConnectionString(result.ConnStr);
         cbModuleCloseUp();
     });
 }
 
 void TformMain::cbModuleCloseUp()
 {
-    ErrorBoxes::runGuarded(this, [this] {
-        const WaitCursor wait;
-        qLookup->close();
-        AccountList::load(*qLookup, cbModule->currentIndex());
-        m_listModule = AccountList::moduleOf(cbModule->currentIndex());
-        qLookup->open();
-    });
+    ErrorBoxes::runGuarded(this, [this] { session->loadAccounts(cbModule->currentIndex()); });
 }
 
 void TformMain::BitBtn1Click()
 {
     ErrorBoxes::runGuarded(this, [this] {
-        // The key of one ledger's account must not be checked in the other ledger.
-        const QString refusal =
-            qLookup->isOpen() ? AccountList::moduleMismatch(cbModule->currentText(), m_listModule)
-                              : QString();
-        if (!refusal.isEmpty()) {
-            inform(refusal);
-            return;
-        }
-        const std::optional<Account> account = selectedAccount();
-        const WaitCursor wait;
-        QElapsedTimer timer;
-        timer.start();
-        m_goRunning = true;
-        const auto ran = qScopeGuard([this] { m_goRunning = false; });
-        try {
-            // Without a selected account this throws, saying so.
-            DiscrepancyQuery::run(*q, *qLookup, cbModule->currentText());
-        } catch (...) {
-            // The grid is empty now: the status must not name an earlier result.
-            m_finding.reset();
-            if (account)
-                m_finding = ResultStatus::Finding{.account = *account, .failed = true};
-            showStatus();
-            throw;
-        }
-        m_finding.reset();
-        if (account)
-            m_finding = ResultStatus::found(*account, *q, timer.elapsed());
-        showStatus();
+        if (const QString refusal = session->go(cbModule->currentText()); !refusal.isEmpty())
+            ErrorBoxes::inform(this, refusal);
     });
 }
 
 void TformMain::btnAllAccountsClick()
 {
     ErrorBoxes::runGuarded(this, [this] {
-        if (ScanWindow *open = m_scans.value(m_listModule)) {
-            open->showNormal();
-            open->raise();
-            open->activateWindow();
-            return;
-        }
-        const QList<Account> accounts = AccountList::accounts(*qLookup, m_listModule);
-        if (const QString unusable = AccountList::unusableKeys(accounts); !unusable.isEmpty()) {
-            inform(unusable);
-            return;
-        }
-        auto *window = new ScanWindow(con.connectionString(), m_listModule, accounts, this);
+        const QString module = session->listModule();
+        if (ScanWindow *open = m_scans.value(module))
+            return WindowSetup::bringToFront(open);
+        const QList<Account> accounts = AccountList::accounts(*session->qLookup, module);
+        if (const QString unusable = AccountList::unusableKeys(accounts); !unusable.isEmpty())
+            return ErrorBoxes::inform(this, unusable);
+        auto *window = new ScanWindow(session->con.connectionString(), module, accounts, this);
         connect(window, &ScanWindow::accountChosen, this, &TformMain::showAccount);
         connect(window, &ScanWindow::allocationsChosen, this, &TformMain::showAllocations);
-        m_scans.insert(m_listModule, window);
+        m_scans.insert(module, window);
         window->show();
     });
 }
@@ -277,26 +210,15 @@ void TformMain::showAccount(const QString &module, const QString &key)
     raise();
     activateWindow();
     // The window's statement under way has the word; its status says how to stop it.
-    if (m_statements->running()) {
-        QApplication::beep();
-        return;
-    }
+    if (session->running())
+        return QApplication::beep();
     const int index = AccountList::moduleIndex(module);
     cbModule->setCurrentIndex(index);
     cbModule->setEditText(cbModule->itemText(index));
-    if (m_listModule != module || !qLookup->isOpen()) {
-        cbModuleCloseUp();
-        if (!qLookup->isOpen())
-            return;   // the failure has been shown
-    }
-    const int row = AccountList::rowOfKey(*qLookup, key);
-    if (row < 0) {
-        inform(QStringLiteral("The %1 account list no longer holds the account with key %2;"
-                              " choose the module again to reload it.").arg(module, key));
-        return;
-    }
-    qLookup->setCurrentRow(row);
-    BitBtn1Click();
+    ErrorBoxes::runGuarded(this, [&] {
+        if (const QString refusal = session->goToAccount(module, key); !refusal.isEmpty())
+            ErrorBoxes::inform(this, refusal);
+    });
 }
 
 void TformMain::showAllocations(const QString &database, const Account &account,
@@ -309,72 +231,38 @@ void TformMain::showAllocations(const QString &database, const Account &account,
 // The grid shows the account of the last "GO", whichever is selected now.
 void TformMain::showRowAllocations(const QModelIndex &index)
 {
-    if (!index.isValid() || !m_finding || m_finding->failed)
-        return;
-    const int column = q->columnIndex(QStringLiteral("iFromRecID"));
-    const QVariant key = column < 0 ? QVariant() : q->value(index.row(), column);
-    showAllocations({}, m_finding->account,
-                    key.isNull() ? std::nullopt : std::optional(key.toLongLong()));
-}
-
-void TformMain::inform(const QString &text)
-{
-    QMessageBox box(QMessageBox::Information, windowTitle(), text, QMessageBox::Ok, this);
-    box.exec();
+    const std::optional<ResultStatus::Finding> &finding = session->finding();
+    if (index.isValid() && finding && !finding->failed)
+        showAllocations({}, finding->account, session->transactionOfRow(index.row()));
 }
 
 void TformMain::showCurrentAccount()
 {
-    wwDBLookupCombo1->setCurrentIndex(qLookup->currentRow());
-    showStatus();
+    wwDBLookupCombo1->setCurrentIndex(session->qLookup->currentRow());
 }
 
 void TformMain::accountsChanged()
 {
-    btnAllAccounts->setEnabled(qLookup->isOpen() && qLookup->rowCount() > 0);
-    m_search = qLookup->isOpen() ? AccountSearch(*qLookup) : AccountSearch();
+    btnAllAccounts->setEnabled(session->qLookup->isOpen()
+                               && session->qLookup->rowCount() > 0);
     showCurrentAccount();
-}
-
-std::optional<Account> TformMain::selectedAccount() const
-{
-    if (!qLookup->isOpen() || qLookup->currentRow() < 0)
-        return std::nullopt;
-    return Account{.module = m_listModule,
-                   .key = qLookup->fieldAsText(AccountList::keyColumn),
-                   .code = qLookup->fieldAsText(AccountList::codeColumn),
-                   .name = qLookup->fieldAsText(AccountList::nameColumn)};
 }
 
 void TformMain::showStatus()
 {
-    if (!m_runStatus.isEmpty() && m_goRunning && q->isOpen() && m_finding) {
-        const QString shown = m_finding->account.module + u' ' + m_finding->account.code;
-        return lblStatus->setStatus(RunStatus::replacingBrief(m_runStatus.first(), shown),
-                                    RunStatus::replacingFull(m_runStatus.last(), shown));
-    }
-    if (!m_runStatus.isEmpty())
-        return lblStatus->setStatus(m_runStatus.first(), m_runStatus.last());
-    ResultStatus::Text text;
-    if (m_finding)
-        text = ResultStatus::finding(*m_finding, selectedAccount());
-    else if (!con.params().isEmpty())
-        text = ResultStatus::connected(con.params());
+    const ResultStatus::Text text = session->status();
     lblStatus->setStatus(text.brief, text.full);
 }
 
-// While a statement runs, and after one was stopped, the status says so.
-void TformMain::showRunStatus(const QString &brief, const QString &full)
+// While a statement runs, nothing else can start one; the grid stays usable. What
+// failed is shown once it has ended.
+void TformMain::sessionStateChanged()
 {
-    m_runStatus = brief.isEmpty() ? QStringList() : QStringList{brief, full};
-    showStatus();
-}
-
-// While a statement runs, nothing else can start one; the grid stays usable.
-void TformMain::runningChanged(bool running)
-{
-    if (running)
+    const bool running = session->running();
+    if (running && !m_wait) {
         m_focusBeforeRun = focusWidget();
+        m_wait.emplace();
+    }
     for (QWidget *control : {static_cast<QWidget *>(cbModule),
                              static_cast<QWidget *>(wwDBLookupCombo1),
                              static_cast<QWidget *>(BitBtn1)}) {
@@ -382,37 +270,23 @@ void TformMain::runningChanged(bool running)
     }
     if (running)
         return;
+    m_wait.reset();
     if (m_focusBeforeRun)
         m_focusBeforeRun->setFocus();
-    if (m_closeWhenStopped)
-        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    if (session->state() == Session::State::Failed)
+        ErrorBoxes::showUnhandled(this, session->message());
+    else if (!session->notice().isEmpty())
+        ErrorBoxes::inform(this, session->notice());
 }
 
-// A window with a statement under way waits for it to stop: its thread must not
-// outlive the connection.
+// A window with a statement under way closes once it has stopped.
 void TformMain::closeEvent(QCloseEvent *event)
 {
-    if (!m_statements->running())
+    if (!session->running())
         return QWidget::closeEvent(event);
     event->ignore();
-    m_closeWhenStopped = true;
-    m_statements->cancel();
-}
-
-QString TformMain::exportFileName() const
-{
-    if (!m_finding)
-        return QStringLiteral("unbalanced.csv");
-    const QString database =
-        ConnectionString::paramValue(con.params(), ConnectionKeys::database);
-    return ExportFileName::of({database, m_finding->account.module, m_finding->account.code},
-                              QStringLiteral("unbalanced"), QStringLiteral("csv"));
-}
-
-QString TformMain::exportSheetName() const
-{
-    return m_finding ? m_finding->account.module + u' ' + m_finding->account.code
-                     : QStringLiteral("unbalanced");
+    session->stopThen(
+        [this] { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); });
 }
 
 // The status follows the window's right edge; every other control keeps its place.

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "data/Connection.h"
-#include "frmMain/AccountSearch.h"
-#include "frmMain/ResultStatus.h"
+#include "frmMain/Account.h"
+#include "widgets/WaitCursor.h"
 
 #include <QMap>
 #include <QPointer>
@@ -12,18 +11,19 @@
 
 class AllocationsWindows;
 class CloseUpComboBox;
+class DiscrepancySession;
 class LookupCombo;
-class Query;
 class QueryModel;
 class QLabel;
 class QPushButton;
 class QTableView;
 class ScanWindow;
-class StatementSession;
 class StatusLabel;
 
 // The main window: asks for a connection when first shown, then offers the
 // accounts of the chosen module; "GO" lists the account's unbalanced transactions.
+// Its session does the work (the connection, the account list, "GO"); the window
+// hands it what the controls say and draws what it reports.
 class TformMain : public QWidget
 {
     Q_OBJECT
@@ -31,10 +31,8 @@ public:
     explicit TformMain(QWidget *parent = nullptr);
     ~TformMain() override;
 
-    Connection con;
-    Query *qLookup;         // the account list: dclink, account, name
-    Query *q;               // the discrepancy query
-    QueryModel *ds;         // q as the grid shows it
+    DiscrepancySession *session;   // con, qLookup (the account list) and q ("GO")
+    QueryModel *ds;                // q as the grid shows it
 
     // Controls.
     QLabel *Label1;
@@ -68,15 +66,9 @@ protected:
 
 private:
     QueryModel *m_accounts;     // qLookup as the lookup box offers it
-    StatementSession *m_statements;
     bool m_shown = false;
-    bool m_closeWhenStopped = false;
     QPointer<QWidget> m_focusBeforeRun;
-    bool m_goRunning = false;   // "GO" runs: the grid shows the result it replaces
-    QStringList m_runStatus;    // brief, full: what the last statement's run says, if anything
-    QString m_listModule;       // whose accounts qLookup holds: "AR" or "AP"
-    AccountSearch m_search;     // type-ahead over qLookup
-    std::optional<ResultStatus::Finding> m_finding;   // what the grid shows
+    std::optional<WaitCursor> m_wait;                // while the session runs
     QMap<QString, QPointer<ScanWindow>> m_scans;      // the open scan of each module
     AllocationsWindows *m_allocationWindows;
 
@@ -85,12 +77,7 @@ private:
     void connectHandlers();
     void showCurrentAccount();
     void accountsChanged();
-    [[nodiscard]] std::optional<Account> selectedAccount() const;
     void showStatus();
-    void showRunStatus(const QString &brief, const QString &full);
-    void runningChanged(bool running);
-    [[nodiscard]] QString exportFileName() const;
-    [[nodiscard]] QString exportSheetName() const;   // "AR C0001"
-    void inform(const QString &text);
+    void sessionStateChanged();
     void showRowAllocations(const QModelIndex &index);
 };

@@ -43,16 +43,12 @@ PairChooser::PairChooser(const QString &connectionString, const QString &databas
     layout->setColumnStretch(6, 1);
 
     connect(btnDatabases, &QPushButton::clicked, m_databases, &ServerDatabases::read);
-    connect(btnDatabases, &QPushButton::clicked, this, [this] {
-        btnDatabases->setEnabled(false);
-    });
-    connect(m_databases, &ServerDatabases::listed, this, [this](const QStringList &databases) {
-        addDatabases(databases);
-        btnDatabases->setEnabled(true);
-    });
-    connect(m_databases, &ServerDatabases::failed, this, [this](const QString &message) {
-        btnDatabases->setEnabled(true);
-        emit listFailed(message);
+    connect(m_databases, &Session::stateChanged, this, [this](Session::State state) {
+        btnDatabases->setEnabled(!m_databases->running());
+        if (state == Session::State::Finished)
+            addDatabases(m_databases->databases());
+        else if (state == Session::State::Failed)
+            emit listFailed(m_databases->message());
     });
     QWidget::setTabOrder(lstDatabases, btnDatabases);
     QWidget::setTabOrder(btnDatabases, cbAR);

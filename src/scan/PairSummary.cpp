@@ -18,3 +18,8 @@ QString PairSummary::stateText() const
     }
     return {};
 }
+
+QString PairSummary::name() const
+{
+    return database + u' ' + module;
+}

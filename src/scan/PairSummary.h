@@ -10,6 +10,7 @@ struct PairSummary
 
     QString database{};
     QString module{};
+    bool listed = false;    // its account list is known
     int accounts = 0;       // in the pair's account list, once it was read
     int checked = 0;
     int unbalanced = 0;     // accounts with unbalanced transactions
@@ -22,4 +23,6 @@ struct PairSummary
 
     // "done", "skipped: not an accounting database", "stopped", "failed", ...
     [[nodiscard]] QString stateText() const;
+    // "DemoTrading AR"
+    [[nodiscard]] QString name() const;
 };

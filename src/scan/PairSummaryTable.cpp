@@ -1,6 +1,7 @@
 #include "scan/PairSummaryTable.h"
 
 #include "scan/ScanText.h"
+#include "widgets/GridKeys.h"
 
 #include <QHeaderView>
 
@@ -24,6 +25,7 @@ PairSummaryTable::PairSummaryTable(QWidget *parent)
     horizontalHeader()->setStretchLastSection(true);
     setEditTriggers(NoEditTriggers);
     setWordWrap(false);
+    GridKeys::attach(this);   // Tab leaves it, as it leaves the other grids
 }
 
 void PairSummaryTable::showPairs(const QList<PairSummary> &pairs)
@@ -31,12 +33,11 @@ void PairSummaryTable::showPairs(const QList<PairSummary> &pairs)
     setRowCount(int(pairs.size()));
     for (int row = 0; row < pairs.size(); ++row)
         showPair(row, pairs[row]);
-    resizeColumnsToContents();
 }
 
 void PairSummaryTable::showPair(int row, const PairSummary &pair)
 {
-    const bool counted = pair.state != PairSummary::State::Skipped
+    const bool counted = pair.listed && pair.state != PairSummary::State::Skipped
                          && pair.state != PairSummary::State::Waiting;
     const QString cells[Columns] = {
         pair.database,
@@ -56,4 +57,5 @@ void PairSummaryTable::showPair(int row, const PairSummary &pair)
         cell->setToolTip(pair.message);
         setItem(row, column, cell);
     }
+    resizeColumnsToContents();
 }

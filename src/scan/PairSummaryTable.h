@@ -7,7 +7,8 @@
 
 // One line per (database, module) pair of a check of several: accounts checked,
 // accounts with unbalanced transactions, transactions, out-of-balance total, time
-// and state; the server's message is the state's tooltip.
+// and state; the server's message is the state's tooltip. Tab leaves it for the
+// next control, as it leaves the other grids.
 class PairSummaryTable : public QTableWidget
 {
     Q_OBJECT

@@ -27,8 +27,8 @@ QStringView absolute(QStringView decimal)
 
 QString stoppedText(const ScanFacts &facts, const ScanModel &model)
 {
-    const int accounts = int(model.accounts().size());
-    const int checked = model.checked();
+    const int accounts = int(model.accounts(0).size());
+    const int checked = model.checked(0);
     if (!facts.started.isValid())
         return QStringLiteral("not started");
     if (facts.running)
@@ -38,6 +38,33 @@ QString stoppedText(const ScanFacts &facts, const ScanModel &model)
     if (checked < accounts)
         return QStringLiteral("yes, after %1 of %2 accounts").arg(checked).arg(accounts);
     return QStringLiteral("no, every account was checked");
+}
+
+QString pairsStoppedText(const ScanFacts &facts, const QList<PairSummary> &pairs)
+{
+    if (!facts.started.isValid())
+        return QStringLiteral("not started");
+    const auto open = std::find_if(pairs.cbegin(), pairs.cend(), [](const PairSummary &pair) {
+        return pair.state != PairSummary::State::Done
+               && pair.state != PairSummary::State::Skipped;
+    });
+    if (facts.running)
+        return QStringLiteral("still running: %1 of %2 pairs checked so far")
+            .arg(open - pairs.cbegin())
+            .arg(pairs.size());
+    if (open == pairs.cend())
+        return QStringLiteral("no, every pair was checked");
+    return QStringLiteral("yes, in %1 after %2 of %3 accounts")
+        .arg(open->name())
+        .arg(open->checked)
+        .arg(open->accounts);
+}
+
+QString startedText(const ScanFacts &facts)
+{
+    return facts.started.isValid()
+               ? facts.started.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+               : QString();
 }
 
 WorkbookFigure count(const QString &caption, qint64 number)
@@ -82,15 +109,13 @@ WorkbookSheet summary(const ScanFacts &facts, const ScanModel &model)
         {QStringLiteral("Server"), facts.server},
         {QStringLiteral("Database"), facts.database},
         {QStringLiteral("Module"), facts.module},
-        {QStringLiteral("Started"),
-         facts.started.isValid() ? facts.started.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                                 : QString()},
+        {QStringLiteral("Started"), startedText(facts)},
         {QStringLiteral("Time taken"), ScanText::duration(facts.elapsedMs)},
-        count(QStringLiteral("Accounts in the list"), model.accounts().size()),
-        count(QStringLiteral("Accounts checked"), model.checked()),
+        count(QStringLiteral("Accounts in the list"), model.accounts(0).size()),
+        count(QStringLiteral("Accounts checked"), model.checked(0)),
         count(QStringLiteral("Accounts with unbalanced transactions"),
-              model.unbalancedAccounts()),
-        count(QStringLiteral("Unbalanced transactions"), model.transactions()),
+              model.unbalancedAccounts(0)),
+        count(QStringLiteral("Unbalanced transactions"), model.transactions(0)),
         {QStringLiteral("Out-of-balance total"), outOfBalance.text(), ColumnType::Decimal,
          scale},
         {QStringLiteral("Stopped"), stoppedText(facts, model)},
@@ -100,7 +125,7 @@ WorkbookSheet summary(const ScanFacts &facts, const ScanModel &model)
                      {QStringLiteral("Transactions"), ColumnType::Decimal, 0},
                      {QStringLiteral("Out-of-balance total"), ColumnType::Decimal, scale}};
     sheet.rows = int(findings.size());
-    const QList<Account> &accounts = model.accounts();
+    const QList<Account> &accounts = model.accounts(0);
     sheet.text = [findings, accounts](int row, int column) {
         const AccountFinding &finding = findings.at(row);
         switch (column) {
@@ -117,24 +142,15 @@ WorkbookSheet summary(const ScanFacts &facts, const ScanModel &model)
     return sheet;
 }
 
-QList<WorkbookSheet> sheets(const ScanFacts &facts, const ScanModel &model,
-                            const QAbstractItemModel &grid)
-{
-    return {summary(facts, model), ModelSheet::of(detailSheetName(facts.module), grid)};
-}
-
-QList<WorkbookSheet> pairSheets(const ScanFacts &facts, const QList<PairSummary> &pairs,
-                                const QAbstractItemModel &grid)
+WorkbookSheet pairSummary(const ScanFacts &facts, const QList<PairSummary> &pairs)
 {
     WorkbookSheet sheet;
     sheet.name = QStringLiteral("Summary");
     sheet.figures = {
         {QStringLiteral("Server"), facts.server},
-        {QStringLiteral("Started"),
-         facts.started.isValid() ? facts.started.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                                 : QString()},
+        {QStringLiteral("Started"), startedText(facts)},
         {QStringLiteral("Time taken"), ScanText::duration(facts.elapsedMs)},
-        {QStringLiteral("Still running"), facts.running ? QStringLiteral("yes") : QString()},
+        {QStringLiteral("Stopped"), pairsStoppedText(facts, pairs)},
     };
     const auto number = [](const QString &title) {
         return QueryColumn{title, ColumnType::Decimal, 0};
@@ -175,7 +191,15 @@ QList<WorkbookSheet> pairSheets(const ScanFacts &facts, const QList<PairSummary>
             return pair.message;
         }
     };
-    return {sheet, ModelSheet::of(QStringLiteral("All accounts"), grid)};
+    return sheet;
+}
+
+QList<WorkbookSheet> sheets(const ScanFacts &facts, const QList<PairSummary> &pairs,
+                            const ScanModel &model, const QAbstractItemModel &grid)
+{
+    if (pairs.size() == 1)
+        return {summary(facts, model), ModelSheet::of(detailSheetName(facts.module), grid)};
+    return {pairSummary(facts, pairs), ModelSheet::of(QStringLiteral("All accounts"), grid)};
 }
 
 } // namespace ScanReport

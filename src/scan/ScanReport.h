@@ -27,22 +27,24 @@ namespace ScanReport {
 // "All AR accounts": the sheet of every transaction found.
 [[nodiscard]] QString detailSheetName(const QString &module);
 
-// "Summary": where and when the scan ran, how long it took, what it checked and
-// found, whether it was stopped; then one row per account with unbalanced
-// transactions (code, name, transactions, the sum of their differences'
-// absolute values), the largest sum first.
+// "Summary" of a check of one pair (the model's first): where and when the scan
+// ran, how long it took, what it checked and found, whether it was stopped; then
+// one row per account with unbalanced transactions (code, name, transactions, the
+// sum of their differences' absolute values), the largest sum first.
 [[nodiscard]] WorkbookSheet summary(const ScanFacts &facts, const ScanModel &model);
 
-// The summary, then the transactions as grid (model, sorted) shows them. The
-// sheets read the models while the workbook is made.
-[[nodiscard]] QList<WorkbookSheet> sheets(const ScanFacts &facts, const ScanModel &model,
-                                          const QAbstractItemModel &grid);
+// "Summary" of a check of several pairs: where and when it ran, how long it took,
+// whether it was stopped, and one row per pair (its figures, time, state and the
+// server's word).
+[[nodiscard]] WorkbookSheet pairSummary(const ScanFacts &facts,
+                                        const QList<PairSummary> &pairs);
 
-// The check of several (database, module) pairs: "Summary" with where and when it
-// ran and one row per pair (its figures, time, state and the server's word), then
-// "All accounts" as grid shows it.
-[[nodiscard]] QList<WorkbookSheet> pairSheets(const ScanFacts &facts,
-                                              const QList<PairSummary> &pairs,
-                                              const QAbstractItemModel &grid);
+// The summary, then the transactions as grid (model, sorted) shows them: "All AR
+// accounts" after one pair, "All accounts" after several. The sheets read the
+// models while the workbook is made.
+[[nodiscard]] QList<WorkbookSheet> sheets(const ScanFacts &facts,
+                                          const QList<PairSummary> &pairs,
+                                          const ScanModel &model,
+                                          const QAbstractItemModel &grid);
 
 } // namespace ScanReport

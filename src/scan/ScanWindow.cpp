@@ -1,23 +1,19 @@
 #include "scan/ScanWindow.h"
 
 #include "allocations/ShowAllocationsAction.h"
-#include "data/ConnectionString.h"
 #include "data/TableSortModel.h"
-#include "frmMain/ExportFileName.h"
 #include "scan/PairChooser.h"
-#include "scan/PairRowsModel.h"
 #include "scan/PairSummaryTable.h"
-#include "scan/PairText.h"
 #include "scan/ScanModel.h"
+#include "scan/ScanSession.h"
 #include "scan/ScanText.h"
-#include "scan/ServerScanSession.h"
 #include "widgets/EnterPressesButton.h"
 #include "widgets/GridActions.h"
+#include "widgets/StopOrClose.h"
 #include "widgets/WindowSetup.h"
 
 #include <QAction>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -25,52 +21,32 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QShortcut>
 #include <QTableView>
 #include <QVBoxLayout>
 
 using WindowSetup::named;
 
-namespace {
-
-// The transaction a result row stands for: its iFromRecID, when it has one.
-std::optional<qint64> transactionOf(const QAbstractItemModel &model, int row)
-{
-    for (int column = 0; column < model.columnCount(); ++column) {
-        if (model.headerData(column, Qt::Horizontal).toString() != u"iFromRecID")
-            continue;
-        bool whole = false;
-        const qint64 key = model.index(row, column).data().toString().toLongLong(&whole);
-        return whole ? std::optional(key) : std::nullopt;
-    }
-    return std::nullopt;
-}
-
-} // namespace
-
 ScanWindow::ScanWindow(const QString &connectionString, const QString &module,
                        const QList<Account> &accounts, QWidget *parent)
     : QWidget(parent, Qt::Window)
-    , m_connectionString(connectionString)
     , m_module(module)
     , m_session(new ScanSession(connectionString, module, accounts, this))
-    , m_model(new ScanModel(this))
-    , m_sorted(new TableSortModel(m_model, this))
+    , m_sorted(new TableSortModel(m_session->model(), this))
 {
     setObjectName(QStringLiteral("formScan"));
     setAttribute(Qt::WA_DeleteOnClose);
     WindowSetup::useWindowFont(this);
-    const QStringList params = ConnectionString::accept(connectionString);
-    m_database = ConnectionString::paramValue(params, ConnectionKeys::database);
-    m_server = ConnectionString::paramValue(params, ConnectionKeys::server);
-    setWindowTitle(ScanText::windowTitle(module, m_database, m_server));
-    m_model->setAccounts(accounts);
-
+    setWindowTitle(m_session->title());
+    pairChooser = named(new PairChooser(connectionString, m_session->database(), module, this),
+                        "pairChooser");
     createControls();
-    connect(m_session, &ScanSession::blockChecked, this, &ScanWindow::takeBlock);
-    connect(m_session, &ScanSession::stateChanged, this, &ScanWindow::stateChanged);
-    m_tick.setInterval(500);
-    connect(&m_tick, &QTimer::timeout, this, &ScanWindow::showFigures);
+    connect(m_session, &Session::stateChanged, this, &ScanWindow::stateChanged);
+    connect(m_session, &ScanSession::pairChanged, this, &ScanWindow::showPair);
+    connect(m_session, &ScanSession::figuresChanged, this, &ScanWindow::showFigures);
+    connect(pairChooser, &PairChooser::listFailed, this, [this](const QString &message) {
+        lblStatus->setText(QStringLiteral("Reading the server's databases failed: ") + message);
+    });
+    showPairs();
     showFigures();
     showButtons();
     btnStart->setFocus();
@@ -83,19 +59,13 @@ void ScanWindow::createControls()
     btnStop = named(new QPushButton(QStringLiteral("Stop"), this), "btnStop");
     btnResume = named(new QPushButton(QStringLiteral("Resume"), this), "btnResume");
     pbAccounts = named(new QProgressBar(this), "pbAccounts");
-    pbAccounts->setRange(0, int(m_model->accounts().size()));
-    pbAccounts->setFormat(QStringLiteral("%v of %m accounts"));
-    pairChooser = named(new PairChooser(m_connectionString, m_database, m_module, this),
-                        "pairChooser");
-    connect(pairChooser, &PairChooser::listFailed, this, [this](const QString &message) {
-        lblStatus->setText(QStringLiteral("Reading the server's databases failed: ") + message);
-    });
-
+    lblPairs = named(new QLabel(this), "lblPairs");
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(btnStart);
     buttons->addWidget(btnStop);
     buttons->addWidget(btnResume);
     buttons->addWidget(pbAccounts, 1);
+    buttons->addWidget(lblPairs);   // the pair being checked, beside the one bar
 
     auto *figures = new QGridLayout;
     figures->setHorizontalSpacing(fontMetrics().averageCharWidth() * 2);
@@ -118,43 +88,16 @@ void ScanWindow::createControls()
     lblLeft = figure(QStringLiteral("Time left:"), "lblLeft", 1, 2);
     figures->setColumnStretch(6, 1);
 
-    lblPairs = named(new QLabel(this), "lblPairs");
-    lblPairs->hide();
     grdPairs = named(new PairSummaryTable(this), "grdPairs");
     grdPairs->setMaximumHeight(fontMetrics().height() * 12);
-    grdPairs->hide();
-
     lblStatus = named(new QLabel(this), "lblStatus");
     lblStatus->setWordWrap(true);
     lblStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
-
-    grdResults = named(new QTableView(this), "grdResults");
-    grdResults->setModel(m_sorted);
-    grdResults->setSortingEnabled(true);
-    grdResults->sortByColumn(0, Qt::AscendingOrder);
-    grdResults->verticalHeader()->hide();
-    grdResults->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-    grdResults->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    grdResults->setWordWrap(false);
-    GridActions::attach(grdResults,
-                        [this] {
-                            return ExportFileName::of(
-                                pairsShown() ? QStringList{m_server}
-                                             : QStringList{m_database, m_module},
-                                QStringLiteral("unbalanced"), QStringLiteral("csv"));
-                        })
-        ->setWorkbookSheets([this] {
-            return pairsShown()
-                       ? ScanReport::pairSheets(facts(), pairSummaries(), *m_pairSorted)
-                       : ScanReport::sheets(facts(), *m_model, *m_sorted);
-        });
-    connect(ShowAllocationsAction::addTo(grdResults), &QAction::triggered, this,
-            &ScanWindow::chooseAllocations);
+    createGrid();
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(pairChooser);
     layout->addLayout(buttons);
-    layout->addWidget(lblPairs);
     layout->addLayout(figures);
     layout->addWidget(lblStatus);
     layout->addWidget(grdPairs);
@@ -163,27 +106,48 @@ void ScanWindow::createControls()
     connect(btnStart, &QPushButton::clicked, this, &ScanWindow::btnStartClick);
     connect(btnStop, &QPushButton::clicked, this, &ScanWindow::btnStopClick);
     connect(btnResume, &QPushButton::clicked, this, &ScanWindow::btnResumeClick);
-    connect(grdResults, &QAbstractItemView::activated, this, &ScanWindow::chooseRow);
-    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, this, &ScanWindow::btnStopClick);
-    QWidget::setTabOrder(btnStart, btnStop);
-    QWidget::setTabOrder(btnStop, btnResume);
-    QWidget::setTabOrder(btnResume, grdResults);
+    StopOrClose::attach(this, m_session, [this] { btnStopClick(); });
     EnterPressesButton::attach(this);
     // What to check comes before Start; the summary before the rows.
     QWidget::setTabOrder(pairChooser->cbAP, btnStart);
+    QWidget::setTabOrder(btnStart, btnStop);
+    QWidget::setTabOrder(btnStop, btnResume);
     QWidget::setTabOrder(btnResume, grdPairs);
     QWidget::setTabOrder(grdPairs, grdResults);
 }
 
+void ScanWindow::createGrid()
+{
+    grdResults = named(new QTableView(this), "grdResults");
+    grdResults->setModel(m_sorted);
+    grdResults->setSortingEnabled(true);
+    grdResults->sortByColumn(0, Qt::AscendingOrder);
+    grdResults->verticalHeader()->hide();
+    grdResults->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    grdResults->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    grdResults->setWordWrap(false);
+    // The query's columns come with their first rows.
+    connect(m_session->model(), &QAbstractItemModel::modelReset, grdResults,
+            &QTableView::resizeColumnsToContents);
+    GridActions::attach(grdResults, [this] { return m_session->exportName(); })
+        ->setWorkbookSheets([this] {
+            return ScanReport::sheets(m_session->facts(), m_session->summaries(),
+                                      *m_session->model(), *m_sorted);
+        });
+    connect(ShowAllocationsAction::addTo(grdResults), &QAction::triggered, this,
+            [this] { chooseRow(grdResults->currentIndex(), true); });
+    connect(grdResults, &QAbstractItemView::activated, this,
+            [this](const QModelIndex &index) { chooseRow(index, false); });
+}
+
 bool ScanWindow::running() const
 {
-    return m_session->running() || (m_pairSession && m_pairSession->running());
+    return m_session->running();
 }
 
 QList<PairSummary> ScanWindow::pairSummaries() const
 {
-    return m_pairSession ? m_pairSession->summaries() : QList<PairSummary>();
+    return m_session->summaries();
 }
 
 void ScanWindow::btnStartClick()
@@ -196,245 +160,63 @@ void ScanWindow::btnStartClick()
                                           " check."));
         return;
     }
-    m_earlierRunsMs = 0;
-    m_started = QDateTime::currentDateTime();
-    if (pairs != QList<ScanPair>{{m_database, m_module}})
-        return startPairs(pairs);
-    showOnePair();
-    m_model->clear();
-    m_session->start();
+    m_session->start(pairs);
 }
 
 void ScanWindow::btnResumeClick()
 {
-    if (pairsShown())
-        m_pairSession->resume();
-    else
-        m_session->resume();
+    m_session->resume();
 }
 
 void ScanWindow::btnStopClick()
 {
-    if (!btnStop->isEnabled())
+    if (!m_session->canStop())
         return;
     m_stopHadFocus = focusWidget() == btnStop;
-    if (pairsShown())
-        m_pairSession->stop();
-    else
-        m_session->stop();
+    m_session->stop();
 }
 
-// Back to the main window's database and module alone, as the window opened.
-void ScanWindow::showOnePair()
+void ScanWindow::stateChanged(Session::State state)
 {
-    if (!pairsShown())
-        return;
-    grdResults->setModel(m_sorted);
-    grdResults->sortByColumn(0, Qt::AscendingOrder);
-    delete m_pairSorted;
-    delete m_pairRows;
-    delete m_pairSession;
-    m_pairSorted = nullptr;
-    m_pairRows = nullptr;
-    m_pairSession = nullptr;
-    lblPairs->hide();
-    grdPairs->hide();
-    pbAccounts->setRange(0, int(m_model->accounts().size()));
-}
-
-void ScanWindow::startPairs(const QList<ScanPair> &pairs)
-{
-    showOnePair();
-    m_pairSession = new ServerScanSession(m_connectionString, pairs, this);
-    // The main window's list is not read again.
-    const qsizetype own = pairs.indexOf(ScanPair{m_database, m_module});
-    if (own >= 0)
-        m_pairSession->setAccounts(int(own), m_model->accounts());
-    m_pairRows = new PairRowsModel(*m_pairSession, this);
-    m_pairSorted = new TableSortModel(m_pairRows, this);
-    grdResults->setModel(m_pairSorted);
-    grdResults->sortByColumn(0, Qt::AscendingOrder);
-    connect(m_pairSession, &ServerScanSession::stateChanged, this, &ScanWindow::stateChanged);
-    connect(m_pairSession, &ServerScanSession::pairChanged, this, &ScanWindow::pairChanged);
-    grdPairs->showPairs(m_pairSession->summaries());
-    lblPairs->show();
-    grdPairs->show();
-    m_pairSession->start();
-}
-
-void ScanWindow::pairChanged(int pair)
-{
-    const bool firstColumns = grdResults->model()->columnCount() <= 4;
-    grdPairs->showPair(pair, m_pairSession->summary(pair));
-    if (firstColumns && grdResults->model()->columnCount() > 4)
+    if (state == Session::State::Running) {
+        setWindowTitle(m_session->title());
+        showPairs();
+    }
+    lblStatus->setText(m_session->statusText());
+    if (!running())
         grdResults->resizeColumnsToContents();
     showFigures();
-}
-
-void ScanWindow::pairRunEnded(ScanSession::State state)
-{
-    m_earlierRunsMs += m_runTimer.elapsed();
-    m_tick.stop();
-    const QList<PairSummary> pairs = m_pairSession->summaries();
-    const int current = std::min<int>(m_pairSession->currentPair(), int(pairs.size()) - 1);
-    if (state == ScanSession::State::Finished) {
-        lblStatus->setText(PairText::finished(pairs, m_earlierRunsMs));
-    } else if (state == ScanSession::State::Stopped) {
-        lblStatus->setText(PairText::stopped(pairs[current])
-                           + (m_pairSession->stopGivenUp() ? ScanText::notConfirmed()
-                                                           : QString()));
-    } else {
-        lblStatus->setText(PairText::failed(pairs[current]));
-    }
-    grdPairs->resizeColumnsToContents();
-    grdResults->resizeColumnsToContents();
-    showFigures();
-    showButtons();
-    if (m_closing)
-        close();
-}
-
-void ScanWindow::stateChanged(ScanSession::State state)
-{
-    switch (state) {
-    case ScanSession::State::Running:
-        return began();
-    case ScanSession::State::Stopping:
-        lblStatus->setText(QStringLiteral("Stopping…"));
-        btnStop->setEnabled(false);
-        return;
-    case ScanSession::State::Finished:
-    case ScanSession::State::Stopped:
-    case ScanSession::State::Failed:
-        return runEnded(state);
-    case ScanSession::State::Idle:
-        return;
-    }
-}
-
-void ScanWindow::began()
-{
-    m_runFirst = pairsShown() ? 0 : m_session->next();
-    m_runTimer.start();
-    m_tick.start();
-    lblStatus->setText(pairsShown() ? QStringLiteral("Checking…")
-                                    : ScanText::checking(m_model->accounts(), m_runFirst));
-    showFigures();
     showButtons();
 }
 
-void ScanWindow::takeBlock(const ScanBlock &block)
+// The pairs' table and the pair under way show when there are several.
+void ScanWindow::showPairs()
 {
-    const bool firstColumns = m_model->columnCount() == 2;
-    m_model->addBlock(block);
-    if (firstColumns && m_model->columnCount() > 2)
-        grdResults->resizeColumnsToContents();
-    showFigures();
+    const bool several = m_session->pairs().size() > 1;
+    lblPairs->setVisible(several);
+    grdPairs->setVisible(several);
+    grdPairs->showPairs(m_session->summaries());
 }
 
-void ScanWindow::runEnded(ScanSession::State state)
+void ScanWindow::showPair(int pair)
 {
-    if (pairsShown())
-        return pairRunEnded(state);
-    m_earlierRunsMs += m_runTimer.elapsed();
-    m_tick.stop();
-    const QList<Account> &accounts = m_model->accounts();
-    const ScanWorker::Outcome &outcome = m_session->outcome();
-    if (state == ScanSession::State::Finished) {
-        lblStatus->setText(ScanText::finished(int(accounts.size()), m_earlierRunsMs));
-    } else if (state == ScanSession::State::Stopped) {
-        lblStatus->setText(ScanText::stopped(m_model->checked(), int(accounts.size()))
-                           + (m_session->stopGivenUp() ? ScanText::notConfirmed() : QString()));
-    } else {
-        lblStatus->setText(ScanText::failed(accounts, outcome.first, outcome.count,
-                                            outcome.reason));
-    }
-    grdResults->resizeColumnsToContents();
-    showFigures();
-    showButtons();
-    if (m_closing)
-        close();
-}
-
-void ScanWindow::chooseRow(const QModelIndex &index)
-{
-    if (pairsShown()) {
-        const QModelIndex row = m_pairSorted->mapToSource(index);
-        if (!row.isValid())
-            return;
-        const ScanPair &pair = m_pairSession->pairs().at(m_pairRows->pairOfRow(row.row()));
-        const Account &account = m_pairRows->accountOfRow(row.row());
-        if (pair.database == m_database)
-            emit accountChosen(pair.module, account.key);
-        else
-            emit allocationsChosen(pair.database, account, transactionOf(*m_pairRows, row.row()));
-        return;
-    }
-    const QModelIndex source = m_sorted->mapToSource(index);
-    if (source.isValid())
-        emit accountChosen(m_module, m_model->accountOfRow(source.row()).key);
-}
-
-void ScanWindow::chooseAllocations()
-{
-    const QModelIndex index = grdResults->currentIndex();
-    if (pairsShown()) {
-        const QModelIndex row = m_pairSorted->mapToSource(index);
-        if (!row.isValid())
-            return;
-        const ScanPair &pair = m_pairSession->pairs().at(m_pairRows->pairOfRow(row.row()));
-        emit allocationsChosen(pair.database, m_pairRows->accountOfRow(row.row()),
-                               transactionOf(*m_pairRows, row.row()));
-        return;
-    }
-    const QModelIndex source = m_sorted->mapToSource(index);
-    if (source.isValid()) {
-        emit allocationsChosen(m_database, m_model->accountOfRow(source.row()),
-                               transactionOf(*m_model, source.row()));
-    }
-}
-
-qint64 ScanWindow::elapsedMs() const
-{
-    return m_earlierRunsMs + (running() ? m_runTimer.elapsed() : 0);
-}
-
-ScanFacts ScanWindow::facts() const
-{
-    return {m_server, m_database, m_module, m_started, elapsedMs(), running()};
+    if (pair < grdPairs->rowCount())
+        grdPairs->showPair(pair, m_session->summary(pair));
 }
 
 void ScanWindow::showFigures()
 {
-    if (pairsShown())
-        return showPairFigures();
-    const int accounts = int(m_model->accounts().size());
-    const int checked = m_model->checked();
-    pbAccounts->setValue(checked);
-    lblChecked->setText(QStringLiteral("%1 of %2").arg(checked).arg(accounts));
-    lblUnbalanced->setText(QString::number(m_model->unbalancedAccounts()));
-    lblTransactions->setText(QString::number(m_model->transactions()));
-    lblTotal->setText(m_model->totalDifference());
-    lblElapsed->setText(ScanText::duration(elapsedMs()));
-    lblLeft->setText(running() ? ScanText::timeLeft(m_runTimer.elapsed(), checked - m_runFirst,
-                                                    accounts - checked)
-                               : QString());
-}
-
-void ScanWindow::showPairFigures()
-{
-    const QList<PairSummary> pairs = m_pairSession->summaries();
-    const PairText::Totals totals = PairText::totals(pairs);
-    lblPairs->setText(PairText::progress(m_pairSession->currentPair(), pairs));
-    pbAccounts->setRange(0, std::max(totals.accounts, 1));
-    pbAccounts->setValue(totals.checked);
-    lblChecked->setText(QStringLiteral("%1 of %2").arg(totals.checked).arg(totals.accounts));
-    lblUnbalanced->setText(QString::number(totals.unbalanced));
-    lblTransactions->setText(QString::number(totals.transactions));
-    lblTotal->setText(totals.total);
-    lblElapsed->setText(ScanText::duration(elapsedMs()));
-    // The lists of the pairs still to come are not read yet.
-    lblLeft->clear();
+    const ScanFigures figures = m_session->figures();
+    const int progress = m_session->progress();
+    pbAccounts->setRange(0, progress < 0 ? 0 : 1000);   // busy until a list is known
+    pbAccounts->setValue(std::max(progress, 0));
+    lblPairs->setText(m_session->pairText());
+    lblChecked->setText(QStringLiteral("%1 of %2").arg(figures.checked).arg(figures.accounts));
+    lblUnbalanced->setText(QString::number(figures.unbalanced));
+    lblTransactions->setText(QString::number(figures.transactions));
+    lblTotal->setText(figures.total);
+    lblElapsed->setText(ScanText::duration(m_session->elapsedMs()));
+    lblLeft->setText(m_session->timeLeft());
 }
 
 // The focus stays on the buttons when it was there: on Stop while a run goes on,
@@ -444,29 +226,28 @@ void ScanWindow::showButtons()
     QWidget *focused = focusWidget();
     const bool onButtons = m_stopHadFocus || focused == btnStart || focused == btnStop
                            || focused == btnResume;
-    m_stopHadFocus = false;
-    const bool pairs = pairsShown();
-    const bool stoppable = pairs ? m_pairSession->state() == ScanSession::State::Running
-                                 : m_session->state() == ScanSession::State::Running;
-    const bool resumable = pairs ? m_pairSession->state() != ScanSession::State::Idle
-                                       && !m_pairSession->finished()
-                                 : m_session->next() > 0 && !m_session->finished();
+    if (!running())
+        m_stopHadFocus = false;
     btnStart->setEnabled(!running());
-    btnStop->setEnabled(stoppable);
-    btnResume->setEnabled(!running() && resumable);
+    btnStop->setEnabled(m_session->canStop());
+    btnResume->setEnabled(m_session->canResume());
     pairChooser->setEnabled(!running());
     if (onButtons)
         (running() ? btnStop : btnResume->isEnabled() ? btnResume : btnStart)->setFocus();
 }
 
-void ScanWindow::closeEvent(QCloseEvent *event)
+// A row of the main window's database shows its account through "GO"; a row of
+// another database, or "Show allocations…", opens the allocations behind it.
+void ScanWindow::chooseRow(const QModelIndex &index, bool allocations)
 {
-    if (!running()) {
-        QWidget::closeEvent(event);
+    const QModelIndex row = m_sorted->mapToSource(index);
+    if (!row.isValid())
         return;
-    }
-    // The run ends first; its end closes the window.
-    m_closing = true;
-    btnStopClick();
-    event->ignore();
+    const ScanModel &model = *m_session->model();
+    const ScanPair &pair = model.pairs().at(model.pairOfRow(row.row()));
+    const Account &account = model.accountOfRow(row.row());
+    if (!allocations && pair.database == m_session->database())
+        emit accountChosen(pair.module, account.key);
+    else
+        emit allocationsChosen(pair.database, account, model.transactionOfRow(row.row()));
 }

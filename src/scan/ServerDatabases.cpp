@@ -1,48 +1,37 @@
 #include "scan/ServerDatabases.h"
 
 #include "FDUtils/DatabaseNames.h"
+#include "data/Cancellation.h"
 #include "data/Connection.h"
 #include "data/ConnectionString.h"
-#include "data/DatabaseError.h"
-#include "scan/ScanPairs.h"
-#include "sessions/BackgroundTask.h"
 
 ServerDatabases::ServerDatabases(const QString &connectionString, QObject *parent)
-    : QObject(parent)
-    , m_connectionString(ConnectionString::withDatabase(connectionString, QStringLiteral("master")))
+    : Session(parent)
+    , m_connectionString(
+          ConnectionString::withDatabase(connectionString, QStringLiteral("master")))
 {
-}
-
-ServerDatabases::~ServerDatabases()
-{
-    if (m_run)
-        m_run->abandon();
 }
 
 void ServerDatabases::read()
 {
-    if (m_run)
+    if (running())
         return;
-    auto names = std::make_shared<QString>();
-    m_run = BackgroundTask::start(
-        this,
-        [connectionString = m_connectionString, names](const BackgroundTask::Post &) {
-            Connection connection;
-            connection.setConnectionString(connectionString);
-            *names = GetDatabaseNames(connection, false);
-        },
-        [this, names](std::exception_ptr error) {
-            m_run.reset();
-            if (!error) {
-                emit listed(names->split(QStringLiteral("\r\n"), Qt::SkipEmptyParts));
-                return;
-            }
-            try {
-                std::rethrow_exception(error);
-            } catch (const DatabaseError &e) {
-                emit failed(e.message());
-            } catch (const std::exception &e) {
-                emit failed(QString::fromLocal8Bit(e.what()));
-            }
-        });
+    m_names = std::make_shared<QString>();
+    startRun([connectionString = m_connectionString, names = m_names](
+                 Cancellation &cancellation, const BackgroundTask::Post &) {
+        Connection connection;
+        connection.setConnectionString(connectionString);
+        connection.connect();
+        // A stop asked for while the login went on ends the run here.
+        if (cancellation.requested())
+            throw Cancellation::error();
+        *names = GetDatabaseNames(connection, false);
+    });
+}
+
+QStringList ServerDatabases::databases() const
+{
+    if (state() != State::Finished)
+        return {};
+    return m_names->split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
 }

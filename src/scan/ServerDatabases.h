@@ -1,33 +1,27 @@
 #pragma once
 
-#include <QObject>
+#include "sessions/Session.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <memory>
 
-namespace BackgroundTask {
-class Handle;
-}
-
 // The server's online user databases (the dialog's database list, without the
-// system databases), read off the window's thread on a connection of its own to
-// master made from the main window's connection string.
-class ServerDatabases : public QObject
+// system databases), read off the window's thread on a connection of the run's own
+// to master, made from the main window's connection string. A failure is the
+// session's message.
+class ServerDatabases : public Session
 {
     Q_OBJECT
 public:
     explicit ServerDatabases(const QString &connectionString, QObject *parent = nullptr);
-    ~ServerDatabases() override;   // a reading under way ends unobserved
 
     void read();   // does nothing while a reading is under way
-    [[nodiscard]] bool reading() const { return m_run != nullptr; }
-
-signals:
-    void listed(const QStringList &databases);
-    void failed(const QString &message);
+    // What the last reading listed, once it has finished.
+    [[nodiscard]] QStringList databases() const;
 
 private:
     QString m_connectionString;
-    std::shared_ptr<BackgroundTask::Handle> m_run;
+    std::shared_ptr<QString> m_names;   // of the last run
 };

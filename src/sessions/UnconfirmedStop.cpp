@@ -1,7 +1,5 @@
 #include "sessions/UnconfirmedStop.h"
 
-#include "sessions/BackgroundTask.h"
-
 UnconfirmedStop::UnconfirmedStop(std::function<void()> giveUp)
 {
     m_timer.setSingleShot(true);
@@ -20,9 +18,4 @@ void UnconfirmedStop::asked()
 void UnconfirmedStop::confirmed()
 {
     m_timer.stop();
-}
-
-bool UnconfirmedStop::awaitEnd(BackgroundTask::Handle &work)
-{
-    return work.waitFor(confirmWaitMs);
 }

@@ -4,10 +4,6 @@
 
 #include <functional>
 
-namespace BackgroundTask {
-class Handle;
-}
-
 // The one rule for a stop the server does not confirm: it is given up after
 // waitMs() (confirmWaitMs unless set otherwise). Whoever asked for the stop then
 // ends the run as stopped at once, and the work ends unobserved, with what it owns
@@ -27,10 +23,6 @@ public:
     [[nodiscard]] bool waiting() const { return m_timer.isActive(); }
     void setWaitMs(int milliseconds) { m_timer.setInterval(milliseconds); }
     [[nodiscard]] int waitMs() const { return m_timer.interval(); }
-
-    // For an owner that goes away with work under way (after asking it to stop):
-    // true once the work has ended, false when it was given up.
-    [[nodiscard]] static bool awaitEnd(BackgroundTask::Handle &work);
 
 private:
     QTimer m_timer;

@@ -21,8 +21,6 @@ void showError(QWidget *parent, const QString &firstLine, const QString &message
     box.exec();
 }
 
-namespace {
-
 void showUnhandled(QWidget *parent, const QString &message)
 {
     QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), message,
@@ -30,7 +28,12 @@ void showUnhandled(QWidget *parent, const QString &message)
     box.exec();
 }
 
-} // namespace
+void inform(QWidget *parent, const QString &text)
+{
+    QMessageBox box(QMessageBox::Information, parent->window()->windowTitle(), text,
+                    QMessageBox::Ok, parent);
+    box.exec();
+}
 
 void runGuarded(QWidget *parent, const std::function<void()> &handler)
 {

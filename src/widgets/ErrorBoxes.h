@@ -17,6 +17,14 @@ namespace ErrorBoxes {
 // error icon, one OK button. Returns when the user has closed it.
 void showError(QWidget *parent, const QString &firstLine, const QString &message);
 
+// The box of the application's default exception handler: the message, error
+// icon, one OK button. For a failure that ended work off the window's thread.
+void showUnhandled(QWidget *parent, const QString &message);
+
+// Why a request was not carried out, where nothing failed: information icon, the
+// parent window's title, one OK button.
+void inform(QWidget *parent, const QString &text);
+
 // Stands for the application's default exception handler: runs handler and
 // shows the message of anything it throws in a box, so that no exception
 // crosses the event loop and the program keeps running. A cancelled run is no

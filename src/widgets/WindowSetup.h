@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
+#include <QRect>
 #include <QString>
 
+class QLabel;
 class QWidget;
 
 // What every window of the program sets up the same way.
@@ -18,5 +21,15 @@ T *named(T *object, const char *name)
 
 // The windows' font: Tahoma at 11 pixels, or the nearest the system has.
 void useWindowFont(QWidget *window);
+
+// A label at its fixed place, at least as wide as its caption: the widths given
+// fit Tahoma, and a fallback font may be wider.
+void place(QLabel *label, const QRect &geometry);
+
+// Tab moves through widgets in this order.
+void setTabOrder(const QList<QWidget *> &widgets);
+
+// Shows an open window again, in front and active.
+void bringToFront(QWidget *window);
 
 } // namespace WindowSetup

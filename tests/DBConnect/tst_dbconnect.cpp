@@ -3,11 +3,13 @@
 
 #include "data/Connection.h"
 #include "DBConnect/ConnectionEditor.h"
+#include "DBConnect/DBConnectSession.h"
 #include "DBConnect/TformDBConnect.h"
 #include "FDUtils/PromptConnection.h"
 #include "support/AccountingServer.h"
 #include "support/DialogDriver.h"
 #include "support/ModalWatcher.h"
+#include "support/SessionWait.h"
 #include "sessions/BackgroundTask.h"
 
 #include <QCheckBox>
@@ -169,14 +171,14 @@ void TestDbConnect::windowAndControls()
     QCOMPARE(dialog.lblDBName->text(), QStringLiteral("Database"));
     QVERIFY(dialog.cbbServername->isEditable());
     QVERIFY(dialog.cbbDbNames->isEditable());
-    QVERIFY(dialog.con);
+    QVERIFY(!dialog.session->con.connected());   // the dialog's own connection
 
     // Every control a test or a person needs is found by its name.
     for (const char *name : {"pnlButtons", "btnOK", "btnCancel", "pgc1", "tsMSSQL", "tsODBC",
                              "mmoConstring", "lbl1", "cbbServername", "cbdefaultport",
                              "seCustomPort", "cbAuthentication", "lblUSername",
                              "edtUSername", "lblPassword", "edtPassword", "lblDBName",
-                             "cbbDbNames", "envts1"}) {
+                             "cbbDbNames", "envts1", "session", "discovery"}) {
         QVERIFY2(dialog.findChild<QObject *>(QLatin1String(name)), name);
     }
 }
@@ -297,7 +299,7 @@ void TestDbConnect::prefilledFromConnectionString()
              (QStringList{"srv", "1", "1450", "1", "", "", "acc", "1"}));
     QCOMPARE(m_dialog->mmoConstring->toPlainText(),
              QStringLiteral("DriverID=MSSQL\nSERVER=srv,1450\nOSAuthent=Yes\nDATABASE=acc"));
-    QCOMPARE(m_dialog->con->params(),
+    QCOMPARE(m_dialog->session->con.params(),
              (QStringList{"DriverID=MSSQL", "SERVER=srv,1450", "OSAuthent=Yes",
                           "DATABASE=acc"}));
     // The idle rules follow the pre-filled check boxes.
@@ -369,9 +371,10 @@ void TestDbConnect::failedOkThenCorrected()
         before = pageState(*dialog);
         box = watcher.closeNextMessageBox();
         dialog->btnOK->click();
+        QVERIFY(waitIdle(*dialog->session));
         after = pageState(*dialog);
         stayedOpen = dialog->isVisible();
-        stayedDisconnected = !dialog->con->connected();
+        stayedDisconnected = !dialog->session->con.connected();
         paramsAfterFailure = dialog->PARAMS + SelectedConnectionString;
         fillMssqlPage(*dialog, accountingLogin(server));
         dialog->btnOK->click();
@@ -544,7 +547,7 @@ void TestDbConnect::connectionEditor()
                                 QStringLiteral("SERVER=127.0.0.1,%1").arg(server.port),
                                 QStringLiteral("User_Name=checker"),
                                 QStringLiteral("Password=") + password};
-    m_dialog->con->setParams(params);
+    m_dialog->session->con.setParams(params);
 
     ModalWatcher watcher;
     QString caption;
@@ -557,6 +560,7 @@ void TestDbConnect::connectionEditor()
     const auto box = watcher.closeNextMessageBox();
     QTest::mouseDClick(m_dialog->mmoConstring->viewport(), Qt::LeftButton);
     QTest::mouseRelease(m_dialog->mmoConstring->viewport(), Qt::LeftButton);
+    QVERIFY(waitIdle(*m_dialog->session));
 
     QCOMPARE(caption, QStringLiteral("Velmora Connection"));
     QCOMPARE(rows, params);
@@ -564,8 +568,8 @@ void TestDbConnect::connectionEditor()
              confirm ? params.join(QLatin1Char('\n'))
                      : QStringLiteral("DriverID=MSSQL;SERVER={127.0.0.1,%1};User_Name=checker;")
                                .arg(server.port) + passwordPair);
-    QCOMPARE(m_dialog->con->params(), params);
-    QCOMPARE(m_dialog->con->connected(), connected);
+    QCOMPARE(m_dialog->session->con.params(), params);
+    QCOMPARE(m_dialog->session->con.connected(), connected);
     QCOMPARE(box->seen, !error.isEmpty());
     QCOMPARE(box->text, error);
 }

@@ -4,11 +4,14 @@
 // box asks the TDS test server through the real stack.
 
 #include "data/Connection.h"
+#include "DBConnect/DBConnectSession.h"
 #include "DBConnect/TformDBConnect.h"
+#include "FDUtils/DiscoverySession.h"
 #include "FDUtils/PromptConnection.h"
 #include "support/AccountingServer.h"
 #include "support/DialogDriver.h"
 #include "support/ModalWatcher.h"
+#include "support/SessionWait.h"
 #include "tdsserver/ssrp/SsrpResponder.h"
 
 #include <QAbstractItemView>
@@ -33,11 +36,14 @@ QStringList itemsOf(const QComboBox *box)
     return items;
 }
 
-// As a mouse does it: the double-click counts once the button is up again.
-void doubleClick(QComboBox *box)
+// As a mouse does it: the double-click counts once the button is up again. Returns
+// once what it started has ended.
+void doubleClick(TformDBConnect &dialog, QComboBox *box)
 {
     QTest::mouseDClick(box->lineEdit(), Qt::LeftButton);
     QTest::mouseRelease(box->lineEdit(), Qt::LeftButton);
+    QVERIFY(waitIdle(*dialog.session));
+    QVERIFY(waitIdle(*dialog.discovery));
 }
 
 QByteArray replyOf(const QList<SsrpInstance> &instances)
@@ -106,8 +112,9 @@ void TestDialogLists::cleanup()
 void TestDialogLists::showDialog(bool includeSystem)
 {
     m_dialog = new TformDBConnect;
-    m_dialog->discoveryTargets = {{QHostAddress(QHostAddress::LocalHost), m_responder.port()}};
-    m_dialog->discoveryWaitMs = 1000;   // ample for a loopback answer on a busy machine
+    m_dialog->discovery->targets = {{QHostAddress(QHostAddress::LocalHost),
+                                     m_responder.port()}};
+    m_dialog->discovery->waitMs = 1000;   // ample for a loopback answer on a busy machine
     m_dialog->IncludeSystem = includeSystem;
     m_dialog->show();
     runUntilIdle();
@@ -138,7 +145,7 @@ void TestDialogLists::serverList()
     QComboBox *box = m_dialog->cbbServername;
     box->setEditText(QStringLiteral("typed-server"));
 
-    doubleClick(box);
+    doubleClick(*m_dialog, box);
 
     QCOMPARE(m_responder.requests(), QList<QByteArray>{"\x03"});
     QCOMPARE(itemsOf(box), expected);
@@ -160,12 +167,12 @@ void TestDialogLists::serverListAfresh()
     showDialog();
     QComboBox *box = m_dialog->cbbServername;
     m_responder.setInstances({instance("OLD", "ONE"), instance("OLD", "TWO")});
-    doubleClick(box);
+    doubleClick(*m_dialog, box);
     box->hidePopup();
     QCOMPARE(itemsOf(box), (QStringList{"OLD\\ONE", "OLD\\TWO"}));
 
     m_responder.setInstances({instance("NEW", "MSSQLSERVER")});
-    doubleClick(box);
+    doubleClick(*m_dialog, box);
     box->hidePopup();
     QCOMPARE(itemsOf(box), QStringList{"NEW"});
     QCOMPARE(m_responder.requestCount(), 2);
@@ -177,11 +184,11 @@ void TestDialogLists::serverListFailure()
     QComboBox *box = m_dialog->cbbServername;
     box->setEditText(QStringLiteral("typed-server"));
     // The discovery socket speaks IPv4: a request to ::1 fails to go out.
-    m_dialog->discoveryTargets = {{QHostAddress(QHostAddress::LocalHostIPv6), 1434}};
+    m_dialog->discovery->targets = {{QHostAddress(QHostAddress::LocalHostIPv6), 1434}};
     ModalWatcher watcher;   // its requests end with the test
     const auto seen = watcher.closeNextMessageBox();
 
-    doubleClick(box);
+    doubleClick(*m_dialog, box);
 
     QVERIFY(seen->seen);
     QVERIFY2(seen->text.startsWith(
@@ -215,7 +222,7 @@ void TestDialogLists::databaseList()
     ModalWatcher watcher;   // its requests end with the test
     const auto seen = watcher.closeNextMessageBox();
 
-    doubleClick(m_dialog->cbbDbNames);
+    doubleClick(*m_dialog, m_dialog->cbbDbNames);
 
     QVERIFY2(!seen->seen, qPrintable(seen->text));
     QCOMPARE(itemsOf(m_dialog->cbbDbNames), expected);
@@ -227,8 +234,8 @@ void TestDialogLists::databaseList()
     // The custom port reached the server, which was asked from master.
     QCOMPARE(m_accounting.server.logins().size(), 1);
     QCOMPARE(m_accounting.server.logins().first().database, QStringLiteral("master"));
-    QVERIFY(m_dialog->con->connected());
-    QVERIFY(m_dialog->con->params().contains(
+    QVERIFY(m_dialog->session->con.connected());
+    QVERIFY(m_dialog->session->con.params().contains(
         QStringLiteral("SERVER=[127.0.0.1,%1]").arg(m_accounting.port)));
 }
 
@@ -244,7 +251,7 @@ void TestDialogLists::databaseListFailure()
     ModalWatcher watcher;   // its requests end with the test
     const auto seen = watcher.closeNextMessageBox();
 
-    doubleClick(m_dialog->cbbDbNames);
+    doubleClick(*m_dialog, m_dialog->cbbDbNames);
 
     QVERIFY(seen->seen);
     QCOMPARE(seen->text, QStringLiteral("Cannot Retrieve Database names\r\n"
@@ -254,7 +261,7 @@ void TestDialogLists::databaseListFailure()
     QCOMPARE(m_dialog->cbbDbNames->currentText(), QStringLiteral("Please select"));
     QCOMPARE(itemsOf(m_dialog->cbbDbNames), QStringList{"Earlier"});
     QVERIFY(m_dialog->isVisible());
-    QVERIFY(!m_dialog->con->connected());
+    QVERIFY(!m_dialog->session->con.connected());
     QCOMPARE(m_accounting.server.batches(), QStringList{});
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 }
@@ -263,18 +270,24 @@ void TestDialogLists::okAfterListSendsNoDatabase()
 {
     showDialog();
     fillMssqlPage(*m_dialog, accountingLogin(m_accounting));
-    doubleClick(m_dialog->cbbDbNames);
+    doubleClick(*m_dialog, m_dialog->cbbDbNames);
     m_dialog->cbbDbNames->hidePopup();
     QCOMPARE(m_dialog->cbbDbNames->currentText(), QString());
     SelectedConnectionString.clear();
     m_accounting.server.clearLog();
+    int closedWith = -1;
+    QStringList params;
+    connect(m_dialog, &QDialog::finished, this, [&](int result) {
+        closedWith = result;
+        params = m_dialog->session->con.params();
+    });
 
     m_dialog->btnOK->click();
 
     // "DATABASE=" with nothing after it: the string leaves the empty pair out, and
     // the server opens the login's default database.
-    QVERIFY(m_dialog);   // closed, not yet freed
-    QCOMPARE(m_dialog->con->params().last(), QStringLiteral("DATABASE="));
+    QTRY_COMPARE(closedWith, int(QDialog::Accepted));
+    QCOMPARE(params.last(), QStringLiteral("DATABASE="));
     QVERIFY2(!SelectedConnectionString.isEmpty()
                  && !SelectedConnectionString.contains(QStringLiteral("DATABASE")),
              qPrintable(SelectedConnectionString));
@@ -306,6 +319,8 @@ void TestDialogLists::dropDownKeysListAsADoubleClick()
     QComboBox *box = databases ? m_dialog->cbbDbNames : m_dialog->cbbServername;
     box->setFocus();
     QTest::keyClick(box, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QVERIFY(waitIdle(*m_dialog->session));
+    QVERIFY(waitIdle(*m_dialog->discovery));
     const QStringList expected = databases ? QStringList{"Accounts", "Budget"}
                                            : QStringList{"DBHOST"};
     QCOMPARE(itemsOf(box), expected);

@@ -1,6 +1,8 @@
+#include "FDUtils/DiscoverySession.h"
 #include "FDUtils/ServerDiscovery.h"
 #include "tdsserver/ssrp/SsrpResponder.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <stdexcept>
@@ -63,6 +65,10 @@ private slots:
     void listsEachInstanceOnce();
     void asksEveryTargetInItsOwnWay();
     void failedSendThrows();
+
+    void sessionListsOffTheCallersThread();
+    void stopEndsTheListening();
+    void sessionFailureSaysWhat();
 };
 
 void TestServerDiscovery::parseReply_data()
@@ -287,6 +293,59 @@ void TestServerDiscovery::failedSendThrows()
         QVERIFY2(message.size() > 55, qPrintable(message));
     }
     QCOMPARE(names, QStringList{});
+}
+
+// The caller's thread goes on while the session listens; the names come at the end.
+void TestServerDiscovery::sessionListsOffTheCallersThread()
+{
+    SsrpResponder responder;
+    responder.start();
+    responder.setInstances({{QStringLiteral("DBHOST"), QStringLiteral("MSSQLSERVER")}});
+    DiscoverySession session;
+    session.targets = targetsOf(responder);
+    session.waitMs = waitMs;
+    session.start();
+    QCOMPARE(session.state(), Session::State::Running);
+    session.start();   // one at a time: nothing more is asked
+    QVERIFY(QTest::qWaitFor([&] { return !session.running(); }, 20000));
+    QCOMPARE(session.state(), Session::State::Finished);
+    QCOMPARE(session.names(), QStringList{"DBHOST"});
+    QCOMPARE(responder.requestCount(), 1);
+}
+
+// A stopped discovery ends long before its listening would have.
+void TestServerDiscovery::stopEndsTheListening()
+{
+    SsrpResponder responder;
+    responder.start();
+    responder.setInstances({{QStringLiteral("DBHOST"), QStringLiteral("MSSQLSERVER")}});
+    DiscoverySession session;
+    session.targets = targetsOf(responder);
+    session.waitMs = 600000;
+    QElapsedTimer timer;
+    timer.start();
+    session.start();
+    QVERIFY(QTest::qWaitFor([&] { return responder.requestCount() == 1; }, 20000));
+    session.stop();
+    QVERIFY(QTest::qWaitFor([&] { return !session.running(); }, 60000));
+    QVERIFY(timer.elapsed() < 60000);
+    QCOMPARE(session.state(), Session::State::Stopped);
+    QVERIFY(!session.stopGivenUp());
+    QCOMPARE(session.names(), QStringList{"DBHOST"});   // what answered before
+}
+
+void TestServerDiscovery::sessionFailureSaysWhat()
+{
+    DiscoverySession session;
+    session.targets = {{QHostAddress(QHostAddress::LocalHostIPv6), 1434, false}};
+    session.waitMs = waitMs;
+    session.start();
+    QVERIFY(QTest::qWaitFor([&] { return !session.running(); }, 20000));
+    QCOMPARE(session.state(), Session::State::Failed);
+    QVERIFY2(session.message().startsWith(
+                 "Cannot send the server discovery request to ::1:1434: "),
+             qPrintable(session.message()));
+    QCOMPARE(session.names(), QStringList{});
 }
 
 QTEST_GUILESS_MAIN(TestServerDiscovery)

@@ -26,6 +26,7 @@ const QString demo = QStringLiteral("DemoAccounts");
 const QString many = QStringLiteral("ManyKeys");
 const QString textKeys = QStringLiteral("TextKeys");
 constexpr int endTimeoutMs = 30000;
+constexpr int shortGiveUpMs = 100;   // the stop's limit here, not the real one
 
 // Account 1 of AR: 600 payments allocated one-sided to 600 invoices, so 1,200
 // transactions out of balance.
@@ -301,13 +302,14 @@ void TestAllocationsSession::unconfirmedStopIsGivenUp()
     m_server.server.setFaults({.batchDelayMs = 600000, .ignoreAttention = true});
     AllocationsSession session(connectionString(demo), QStringLiteral("1"),
                                QStringLiteral("AR"));
+    session.setGiveUpMs(shortGiveUpMs);
     session.start();
     QTRY_COMPARE(m_server.server.batches().size(), 1);
     QElapsedTimer timer;
     timer.start();
     session.stop();
     QVERIFY(ends(session));
-    QVERIFY(timer.elapsed() >= UnconfirmedStop::confirmWaitMs - 50);
+    QVERIFY(timer.elapsed() >= shortGiveUpMs);
     QCOMPARE(session.state(), AllocationsSession::State::Stopped);
     QVERIFY2(session.message().contains(u"did not confirm the stop"),
              qPrintable(session.message()));
@@ -336,12 +338,13 @@ void TestAllocationsSession::destructionWhileRunning()
     m_server.server.clearLog();
     session = std::make_unique<AllocationsSession>(connectionString(demo), QStringLiteral("1"),
                                                    QStringLiteral("AR"));
+    session->setGiveUpMs(shortGiveUpMs);
     session->start();
     QTRY_COMPARE(m_server.server.batches().size(), 1);
     QElapsedTimer timer;
     timer.start();
     session.reset();
-    QVERIFY(timer.elapsed() < UnconfirmedStop::confirmWaitMs + 1000);
+    QVERIFY(timer.elapsed() < shortGiveUpMs + 1000);
     QCOMPARE(AllocationsWorker::alive(), 1);
     m_server.server.stop();
     QTRY_COMPARE_WITH_TIMEOUT(AllocationsWorker::alive(), 0, endTimeoutMs);

@@ -1,6 +1,7 @@
 // The allocations window offscreen against the TDS test server: what it shows
 // agrees with "GO", it opens from the main grid and the scan grid, Esc and
-// closing stop a statement the server holds, a server error shows in it.
+// closing stop a statement the server holds, Esc and Ctrl+W close it, a server
+// error shows in it.
 
 #include "allocations/AllocationsWindow.h"
 #include "allocations/AllocationsWorker.h"
@@ -9,6 +10,7 @@
 #include "data/Query.h"
 #include "frmMain/AccountList.h"
 #include "frmMain/DiscrepancyQuery.h"
+#include "frmMain/DiscrepancySession.h"
 #include "frmMain/TformMain.h"
 #include "scan/ScanWindow.h"
 #include "support/AllocationServer.h"
@@ -74,6 +76,8 @@ private slots:
     void opensFromTheScanGrid();
     void escStopsAHeldStatement();
     void closingStopsFirst();
+    void keysClose_data();
+    void keysClose();
     void serverErrorShowsInTheWindow();
     void workbookHoldsTheThreeTables();
 
@@ -183,13 +187,13 @@ void TestAllocationsWindow::opensFromTheMainGrid()
     ModalWatcher watcher;
     TformMain main;
     showConnected(main, watcher, m_server.login(demo));
-    QTest::mouseClick(main.BitBtn1, Qt::LeftButton);
+    pressGo(main);
     QCOMPARE(main.wwDBGrid1->model()->rowCount(), 6);
-    const int fromColumn = main.q->columnIndex(QStringLiteral("iFromRecID"));
+    const int fromColumn = main.session->q->columnIndex(QStringLiteral("iFromRecID"));
     int empty = -1;
     int keyed = -1;
-    for (int row = 0; row < main.q->rowCount(); ++row)
-        (main.q->value(row, fromColumn).isNull() ? empty : keyed) = row;
+    for (int row = 0; row < main.session->q->rowCount(); ++row)
+        (main.session->q->value(row, fromColumn).isNull() ? empty : keyed) = row;
     QVERIFY(empty >= 0 && keyed >= 0);
 
     QTableView *grid = main.wwDBGrid1;
@@ -202,7 +206,7 @@ void TestAllocationsWindow::opensFromTheMainGrid()
     AllocationsWindow *window = allocationWindows().first();
     QCOMPARE(window->windowTitle(), "Allocations – AR C0001 Müller & Söhne – DemoAccounts");
     QVERIFY(ends(*window));
-    const QString key = main.q->value(keyed, fromColumn).toString();
+    const QString key = main.session->q->value(keyed, fromColumn).toString();
     QCOMPARE(cells(*window->grdTransactions, window->grdTransactions->currentIndex().row(),
                    {"TransactionID"}),
              QStringList{key});
@@ -300,6 +304,51 @@ void TestAllocationsWindow::closingStopsFirst()
     QVERIFY(window->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), endTimeoutMs);   // closed once stopped
     QCOMPARE(m_server.server.attentions(), 1);
+}
+
+void TestAllocationsWindow::keysClose_data()
+{
+    QTest::addColumn<bool>("held");   // the server holds the statement and ignores a stop
+    QTest::addColumn<QKeySequence>("first");
+    QTest::addColumn<QKeySequence>("second");   // none: the first closes
+    const QKeySequence esc(Qt::Key_Escape);
+    QTest::newRow("Esc once the rows are read") << false << esc << QKeySequence();
+    QTest::newRow("Ctrl+W once the rows are read")
+        << false << QKeySequence(Qt::CTRL | Qt::Key_W) << QKeySequence();
+    QTest::newRow("Esc stops a held statement, a second Esc closes") << true << esc << esc;
+    QTest::newRow("Ctrl+W stops a held statement and closes")
+        << true << QKeySequence(Qt::CTRL | Qt::Key_W) << QKeySequence();
+}
+
+// Esc stops a read under way and closes the window when nothing is read; Ctrl+W
+// closes, stopping first. A stop the server does not confirm is given up.
+void TestAllocationsWindow::keysClose()
+{
+    QFETCH(bool, held);
+    QFETCH(QKeySequence, first);
+    QFETCH(QKeySequence, second);
+    if (held)
+        m_server.server.setFaults({.batchDelayMs = 600000, .ignoreAttention = true});
+    QPointer<AllocationsWindow> window =
+        new AllocationsWindow(connectionString(demo), {"AR", "1", "C0001", "Müller & Söhne"});
+    window->findChild<Session *>()->setGiveUpMs(100);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    if (held)
+        QTRY_COMPARE(m_server.server.batches().size(), 1);
+    else
+        QVERIFY(ends(*window));
+    QTest::keySequence(window, first);
+    if (!second.isEmpty()) {
+        QCOMPARE(window->lblStatus->text(), "Stopping…");
+        QTest::keySequence(window, second);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), endTimeoutMs);
+    if (!held)
+        return;
+    m_server.server.stop();   // lets go of the statement left behind
+    QTRY_COMPARE_WITH_TIMEOUT(AllocationsWorker::alive(), 0, endTimeoutMs);
+    QCOMPARE(m_server.server.start(m_server.port), m_server.port);
 }
 
 void TestAllocationsWindow::serverErrorShowsInTheWindow()

@@ -813,10 +813,12 @@ void TestData::modelShowsQuery()
     QCOMPARE(big.name, "big");
     QCOMPARE(big.type, ColumnType::Decimal);
     QCOMPARE(big.scale, 4);
-    QCOMPARE(TableModel::valueOf(model, 4, 3),
-             QVariant("-1234567890123456789012345678901234.5678"));
-    QCOMPARE(TableModel::valueOf(model, 1, 0), QVariant(qlonglong(2)));
-    QVERIFY(TableModel::valueOf(model, 5, 2).isNull());
+    const auto value = [&model](int row, int column) {
+        return model.index(row, column).data(TableModel::ValueRole);
+    };
+    QCOMPARE(value(4, 3), QVariant("-1234567890123456789012345678901234.5678"));
+    QCOMPARE(value(1, 0), QVariant(qlonglong(2)));
+    QVERIFY(value(5, 2).isNull());
     QCOMPARE(TableModel::textOf(model, 1, 2), "-123.45");
 
     query.close();

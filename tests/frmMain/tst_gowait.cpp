@@ -4,6 +4,7 @@
 
 #include "data/Query.h"
 #include "frmMain/CloseUpComboBox.h"
+#include "frmMain/DiscrepancySession.h"
 #include "frmMain/LookupCombo.h"
 #include "frmMain/StatusLabel.h"
 #include "frmMain/TformMain.h"
@@ -78,11 +79,6 @@ Meanwhile escapeWhileWaiting(TformMain &window, const tds::TdsServer &server,
     return seen;
 }
 
-void pressGo(TformMain &window)
-{
-    QTest::mouseClick(window.BitBtn1, Qt::LeftButton);
-}
-
 } // namespace
 
 class TestGoWait : public QObject
@@ -150,6 +146,7 @@ void TestGoWait::escStops()
             return pressGo(window);
         window.cbModule->setCurrentIndex(1);
         window.cbModuleCloseUp();
+        QVERIFY(waitIdle(window));
     };
 
     const Meanwhile seen = escapeWhileWaiting(window, m_server.server, press);
@@ -172,17 +169,18 @@ void TestGoWait::escStops()
     QVERIFY(stopped->rowCount() > 0);
     QVERIFY2(!window.lblStatus->toolTip().contains(QStringLiteral("ancel")),
              qPrintable(window.lblStatus->toolTip()));
-    QVERIFY(window.con.connected());
+    QVERIFY(window.session->con.connected());
     QVERIFY(m_server.server.logins().isEmpty());   // the same connection
     QVERIFY2(!box->seen, qPrintable(box->text));
 }
 
-// A server that confirms nothing is given up a moment after Esc; the next "GO"
-// connects anew.
+// A server that confirms nothing is given up a moment after Esc (here a short
+// one); the next "GO" connects anew.
 void TestGoWait::silentServerIsGivenUp()
 {
     ModalWatcher watcher;
     TformMain window;
+    window.session->setGiveUpMs(200);
     showWindow(window, watcher);
     const auto box = watcher.closeNextMessageBox();
     m_server.server.setFaults({.batchDelayMs = 600000, .ignoreAttention = true});
@@ -197,7 +195,7 @@ void TestGoWait::silentServerIsGivenUp()
              qPrintable(window.lblStatus->toolTip()));
     QVERIFY2(!box->seen, qPrintable(box->text));
     QCOMPARE(window.wwDBGrid1->model()->rowCount(), 0);
-    QVERIFY(!window.con.connected());
+    QVERIFY(!window.session->con.connected());
 
     m_server.server.setFaults({});
     pressGo(window);
@@ -255,7 +253,7 @@ void TestGoWait::lastResultStaysWhileGoRuns()
     pressGo(window);
     const QAbstractItemModel *grid = window.wwDBGrid1->model();
     QCOMPARE(grid->rowCount(), 2);
-    const QString account = window.qLookup->fieldAsText(QStringLiteral("account"));
+    const QString account = window.session->qLookup->fieldAsText(QStringLiteral("account"));
 
     m_server.server.setFaults({.batchDelayMs = 4000});
     QString status;

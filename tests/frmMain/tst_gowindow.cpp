@@ -73,7 +73,7 @@ void TestGoWindow::windowShowsAndKeepsTheResult()
     showConnected(window, watcher, m_server.login(QStringLiteral("Acc")));
     chooseAccount(window, 3);   // ZZN40: 0.1 + 0.2 allocated one way
     m_server.server.clearLog();
-    QTest::mouseClick(window.BitBtn1, Qt::LeftButton);
+    pressGo(window);
 
     QCOMPARE(m_server.server.batches(), QStringList{DiscrepancyOracle::batch("40", "'AR'")});
     QCOMPARE(gridTitles(window), resultTitles);
@@ -92,7 +92,7 @@ void TestGoWindow::windowShowsAndKeepsTheResult()
     kept.sort();
     QCOMPARE(kept, shown);
 
-    QTest::mouseClick(window.BitBtn1, Qt::LeftButton);   // AP, the one supplier
+    pressGo(window);   // AP, the one supplier
     QCOMPARE(m_server.server.batches().last(), DiscrepancyOracle::batch("10", "'AP'"));
     QCOMPARE(window.wwDBGrid1->model()->rowCount(), 2);
     QVERIFY2(!box->seen, qPrintable(box->text));
@@ -126,7 +126,7 @@ void TestGoWindow::windowFailure()
     // Twice: the window takes the second press as it took the first.
     for (int press = 1; press <= 2; ++press) {
         const auto box = watcher.closeNextMessageBox();
-        QTest::mouseClick(window.BitBtn1, Qt::LeftButton);
+        pressGo(window);
         QVERIFY(box->seen);
         QVERIFY2(box->text.startsWith(message), qPrintable(box->text));
         QCOMPARE(m_server.goBatches(), press * sent);
@@ -142,19 +142,19 @@ void TestGoWindow::windowAfterLostConnection()
     TformMain window;
     showConnected(window, watcher, m_server.login(QStringLiteral("Acc")));
     chooseAccount(window, 1);
-    QTest::mouseClick(window.BitBtn1, Qt::LeftButton);
+    pressGo(window);
     QCOMPARE(window.wwDBGrid1->model()->rowCount(), 2);
 
     m_server.server.stop();
     const auto lost = watcher.closeNextMessageBox();
-    QTest::mouseClick(window.BitBtn1, Qt::LeftButton);
+    pressGo(window);
     QVERIFY(lost->seen);
     QVERIFY2(!lost->text.isEmpty(), "the box says nothing");
     QCOMPARE(window.wwDBGrid1->model()->rowCount(), 0);
 
     QCOMPARE(m_server.server.start(m_server.port), m_server.port);
     const auto none = watcher.closeNextMessageBox();
-    QTest::mouseClick(window.BitBtn1, Qt::LeftButton);
+    pressGo(window);
     QVERIFY2(!none->seen, qPrintable(none->text));
     QCOMPARE(window.wwDBGrid1->model()->rowCount(), 2);
 }

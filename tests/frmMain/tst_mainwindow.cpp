@@ -8,6 +8,7 @@
 #include "frmMain/AccountList.h"
 #include "frmMain/CloseUpComboBox.h"
 #include "frmMain/DiscrepancyQuery.h"
+#include "frmMain/DiscrepancySession.h"
 #include "frmMain/LookupCombo.h"
 #include "frmMain/TformMain.h"
 #include "support/AccountingServer.h"
@@ -43,9 +44,9 @@ QStringList offered(const TformMain &window)
 
 QString currentAccount(const TformMain &window)
 {
-    return window.qLookup->currentRow() < 0
+    return window.session->qLookup->currentRow() < 0
                ? QString()
-               : window.qLookup->fieldAsText(QStringLiteral("account"));
+               : window.session->qLookup->fieldAsText(QStringLiteral("account"));
 }
 
 int batchesNaming(const tds::TdsServer &server, const QString &text)
@@ -126,10 +127,10 @@ void TestMainWindow::windowAndControls()
     QCOMPARE(window.wwDBGrid1->horizontalHeader()->defaultAlignment() & Qt::AlignHorizontal_Mask,
              Qt::AlignLeft);
 
-    QCOMPARE(window.q->sql(), DiscrepancyQuery::templateLines());
-    QVERIFY(!window.q->isOpen());
-    QVERIFY(!window.qLookup->isOpen());
-    QVERIFY(!window.con.connected());
+    QCOMPARE(window.session->q->sql(), DiscrepancyQuery::templateLines());
+    QVERIFY(!window.session->q->isOpen());
+    QVERIFY(!window.session->qLookup->isOpen());
+    QVERIFY(!window.session->con.connected());
 
     QStringList chain;
     for (QWidget *widget = window.cbModule; chain.size() < 5;
@@ -155,15 +156,15 @@ void TestMainWindow::startUpListsCustomers()
     showConnected(window, watcher, accountingLogin(server));
 
     QVERIFY2(!box->seen, qPrintable(box->text));
-    QCOMPARE(window.con.connectionString(), SelectedConnectionString);
-    QCOMPARE(window.qLookup->sql(), clientLines);
+    QCOMPARE(window.session->con.connectionString(), SelectedConnectionString);
+    QCOMPARE(window.session->qLookup->sql(), clientLines);
     QCOMPARE(offered(window), (QStringList{"A001 Alpha Traders", "B002 Beta & Sons",
                                            "C003 Gamma Stores"}));
     QCOMPARE(window.wwDBLookupCombo1->model()->headerData(0, Qt::Horizontal).toString(),
              QStringLiteral("account"));
     QCOMPARE(window.wwDBLookupCombo1->model()->headerData(1, Qt::Horizontal).toString(),
              QStringLiteral("name"));
-    QVERIFY(!window.q->isOpen());
+    QVERIFY(!window.session->q->isOpen());
     QVERIFY(window.btnAllAccounts->isEnabled());
 
     // One login proves the dialog's choice, one is the window's own connection.
@@ -208,7 +209,7 @@ void TestMainWindow::moduleCloseUp()
         chooseModule(window, index);
     QCOMPARE(server.server.batches().size(), picks.size());
     QCOMPARE(server.server.batches().constLast(), sql.join(QStringLiteral("\r\n")));
-    QCOMPARE(window.qLookup->sql(), sql);
+    QCOMPARE(window.session->qLookup->sql(), sql);
     QCOMPARE(offered(window), accounts);
 }
 
@@ -229,7 +230,7 @@ void TestMainWindow::typingReloadsNothing()
     QCOMPARE(window.cbModule->currentText(), QStringLiteral("AP"));
     QCOMPARE(window.cbModule->count(), 2);
     QCOMPARE(server.server.batches(), QStringList());
-    QCOMPARE(window.qLookup->sql(), clientLines);
+    QCOMPARE(window.session->qLookup->sql(), clientLines);
 }
 
 void TestMainWindow::accountListFailure_data()
@@ -260,15 +261,15 @@ void TestMainWindow::accountListFailure()
     QCOMPARE(box->text, QStringLiteral("Invalid object name '%1'.").arg(table));
     QCOMPARE(box->icon, QMessageBox::Critical);
     QVERIFY(window.isVisible());
-    QVERIFY(!window.qLookup->isOpen());
+    QVERIFY(!window.session->qLookup->isOpen());
     QVERIFY(!window.btnAllAccounts->isEnabled());
     QCOMPARE(offered(window), QStringList());
     QCOMPARE(window.wwDBLookupCombo1->currentText(), QString());
 
     server.server.exec(database, QStringLiteral("ALTER TABLE Kept RENAME TO %1").arg(table));
     chooseModule(window, module);
-    QVERIFY(window.qLookup->isOpen());
-    QCOMPARE(window.qLookup->rowCount(), module == 0 ? 3 : 2);
+    QVERIFY(window.session->qLookup->isOpen());
+    QCOMPARE(window.session->qLookup->rowCount(), module == 0 ? 3 : 2);
     QCOMPARE(window.wwDBLookupCombo1->currentText(), module == 0 ? "A001" : "V100");
 }
 
@@ -286,7 +287,8 @@ void TestMainWindow::lookupShowsTheAccountGoUses()
     chooseAccount(window, 2);
     QCOMPARE(window.wwDBLookupCombo1->currentText(), QStringLiteral("C003"));
     QCOMPARE(currentAccount(window), QStringLiteral("C003"));
-    QCOMPARE(window.qLookup->fieldAsText(QStringLiteral("dclink")), QStringLiteral("3"));
+    QCOMPARE(window.session->qLookup->fieldAsText(QStringLiteral("dclink")),
+             QStringLiteral("3"));
     QTest::keyClick(window.wwDBLookupCombo1, Qt::Key_Up);   // on the closed box
     QCOMPARE(currentAccount(window), QStringLiteral("B002"));
     QCOMPARE(window.wwDBLookupCombo1->currentText(), QStringLiteral("B002"));
@@ -298,6 +300,7 @@ void TestMainWindow::lookupShowsTheAccountGoUses()
     server.server.clearLog();
     const auto box = watcher.closeNextMessageBox();
     window.BitBtn1->click();
+    QVERIFY(waitIdle(window));
     QVERIFY2(!box->seen, qPrintable(box->text));
     QCOMPARE(batchesNaming(server.server, QStringLiteral("DECLARE @Dclink INT = 5\r\n")), 1);
 }
@@ -321,8 +324,8 @@ void TestMainWindow::closingThePromptEndsQuietly()
     });
     TformMain window;
     window.show();
-    QVERIFY(!window.qLookup->isOpen());
-    QVERIFY(window.con.params().isEmpty() || !window.con.connected());
+    QVERIFY(!window.session->qLookup->isOpen());
+    QVERIFY(window.session->con.params().isEmpty() || !window.session->con.connected());
 
     // The window asked the application to end: its message loop ends at once,
     // with status 0. (The timer only turns a missing request into a failure.)

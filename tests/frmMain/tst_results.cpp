@@ -5,6 +5,7 @@
 
 #include "data/Query.h"
 #include "frmMain/CloseUpComboBox.h"
+#include "frmMain/DiscrepancySession.h"
 #include "frmMain/LookupCombo.h"
 #include "frmMain/StatusLabel.h"
 #include "frmMain/TformMain.h"
@@ -60,9 +61,9 @@ QList<QStringList> gridCells(const QTableView &grid)
 
 QString currentCode(const TformMain &window)
 {
-    return window.qLookup->currentRow() < 0
+    return window.session->qLookup->currentRow() < 0
                ? QString()
-               : window.qLookup->fieldAsText(QStringLiteral("account"));
+               : window.session->qLookup->fieldAsText(QStringLiteral("account"));
 }
 
 void typeModule(TformMain &window, const QString &text)
@@ -128,7 +129,7 @@ void TestResults::open(const QString &database)
 
 void TestResults::go()
 {
-    QTest::mouseClick(m_window->BitBtn1, Qt::LeftButton);
+    pressGo(*m_window);
 }
 
 void TestResults::typedModuleMustMatchTheList()
@@ -367,6 +368,7 @@ void TestResults::keysRunGo()
     QTRY_VERIFY(control->hasFocus() || control->isAncestorOf(QApplication::focusWidget()));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
     QTRY_COMPARE(m_server.goBatches(), runs);
+    QVERIFY(waitIdle(*m_window));
     if (runs > 0)
         QCOMPARE(m_server.server.batches().last(), DiscrepancyOracle::batch("10", "'AR'"));
 }

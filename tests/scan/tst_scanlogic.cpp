@@ -1,13 +1,15 @@
 // The logic of the scan of every account, without a database: the batch text,
-// the block size, the figures, the order of a sorted grid, the texts and the
-// report's sheets.
+// the block size, the model of one pair and of several, the figures and progress,
+// the running time, the order of a sorted grid, the texts and the report's sheets.
 
 #include "data/DatabaseError.h"
 #include "data/TableSortModel.h"
 #include "frmMain/AccountList.h"
 #include "scan/BlockPace.h"
 #include "scan/BlockSize.h"
+#include "scan/RunClock.h"
 #include "scan/ScanBatch.h"
+#include "scan/ScanFigures.h"
 #include "scan/ScanModel.h"
 #include "scan/ScanReport.h"
 #include "scan/ScanText.h"
@@ -44,6 +46,13 @@ ScanRow row(int account, const QString &difference, const QVariant &from = {})
     return {account, {difference, from, 1.5, QVariant(), 0.1 + 0.2, QVariant(), "x"}};
 }
 
+// A model of one pair (DemoAccounts AR) with these accounts.
+void onePair(ScanModel &model, const QList<Account> &list)
+{
+    model.setPairs({{QStringLiteral("DemoAccounts"), QStringLiteral("AR")}});
+    model.setAccounts(0, list);
+}
+
 QStringList column(const QAbstractItemModel &model, int column)
 {
     QStringList texts;
@@ -69,10 +78,19 @@ private slots:
     void blockSizeOverALink_data();
     void blockSizeOverALink();
     void texts();
+    void pairTexts();
+    void windowTitle_data();
+    void windowTitle();
     void modelTakesBlocksInOrder();
     void modelShowsAndSorts();
+    void modelOfSeveralPairs();
+    void figures_data();
+    void figures();
+    void runClock();
     void reportSummary();
     void reportSaysHowFar();
+    void pairReportSaysHowFar_data();
+    void pairReportSaysHowFar();
     void reportDetailAsTheGridShows();
 };
 
@@ -233,8 +251,6 @@ void TestScanLogic::texts()
     QCOMPARE(ScanText::duration(3723000), "1:02:03");
     QCOMPARE(ScanText::timeLeft(0, 0, 100), QString());
     QCOMPARE(ScanText::timeLeft(10000, 100, 300), "about 0:30");
-    QCOMPARE(ScanText::windowTitle("AP", "DemoAccounts", "127.0.0.1,1433"),
-             "All AP accounts – DemoAccounts on 127.0.0.1,1433");
     const QList<Account> list = accounts(5);
     QCOMPARE(ScanText::accountRange(list, 1, 3), "C002 to C004");
     QCOMPARE(ScanText::accountRange(list, 4, 1), "C005");
@@ -250,29 +266,81 @@ void TestScanLogic::texts()
              " 2 accounts before them are kept; Resume checks on from C003.");
 }
 
+// One pair speaks of its accounts, several of the pair too.
+void TestScanLogic::pairTexts()
+{
+    using PairState = PairSummary::State;
+    PairSummary demo{.database = "DemoAccounts", .module = "AR", .listed = true,
+                     .accounts = 300, .checked = 300, .state = PairState::Done};
+    PairSummary trading{.database = "DemoTrading", .module = "AP", .listed = true,
+                        .accounts = 80, .checked = 40, .state = PairState::Stopped};
+    PairSummary payroll{.database = "Payroll", .module = "AR", .state = PairState::Skipped,
+                        .reason = "not an accounting database"};
+    QCOMPARE(ScanText::finished({demo}, 7000), "All 300 accounts checked in 0:07.");
+    QCOMPARE(ScanText::finished({demo, payroll}, 7000),
+             "All 2 pairs checked in 0:07: 1 done, 1 skipped.");
+    QCOMPARE(ScanText::pairProgress(1, {demo, trading, payroll}), "Pair 2 of 3: DemoTrading AP");
+    QCOMPARE(ScanText::pairProgress(3, {demo, trading, payroll}), "3 pairs");
+    QCOMPARE(ScanText::stopped({trading}, 0), "Stopped after 40 of 80 accounts.");
+    QCOMPARE(ScanText::stopped({demo, trading}, 1),
+             "Stopped in DemoTrading AP after 40 of 80 accounts.");
+    const QList<Account> list = accounts(5);
+    QCOMPARE(ScanText::failed({trading}, 0, list, 0, 5, "Lost."),
+             "Checking accounts C001 to C005 failed: Lost.");
+    QCOMPARE(ScanText::failed({demo, trading}, 1, list, 0, 5, "Lost."),
+             "DemoTrading AP: Checking accounts C001 to C005 failed: Lost.");
+}
+
+void TestScanLogic::windowTitle_data()
+{
+    QTest::addColumn<QList<ScanPair>>("pairs");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("one database, one module")
+        << QList<ScanPair>{{"DemoAccounts", "AP"}}
+        << "All AP accounts – DemoAccounts on 127.0.0.1,1433";
+    QTest::newRow("one database, both modules")
+        << QList<ScanPair>{{"DemoAccounts", "AR"}, {"DemoAccounts", "AP"}}
+        << "All AR and AP accounts – DemoAccounts on 127.0.0.1,1433";
+    QTest::newRow("three databases, one module")
+        << QList<ScanPair>{{"A", "AR"}, {"B", "AR"}, {"C", "AR"}}
+        << "All AR accounts – 3 databases on 127.0.0.1,1433";
+    QTest::newRow("two databases, both modules")
+        << QList<ScanPair>{{"A", "AR"}, {"A", "AP"}, {"B", "AR"}, {"B", "AP"}}
+        << "All AR and AP accounts – 2 databases on 127.0.0.1,1433";
+}
+
+void TestScanLogic::windowTitle()
+{
+    QFETCH(QList<ScanPair>, pairs);
+    QFETCH(QString, title);
+    QCOMPARE(ScanText::windowTitle(pairs, "127.0.0.1,1433"), title);
+}
+
 // Only the block that starts at the first unchecked account is taken: none is
 // left out or counted twice, whatever arrives late or twice.
 void TestScanLogic::modelTakesBlocksInOrder()
 {
     ScanModel model;
-    model.setAccounts(accounts(10));
-    QVERIFY(model.addBlock({0, 3, resultColumns, {row(0, "1.00"), row(0, "-1.00")}}));
-    QVERIFY(!model.addBlock({0, 3, resultColumns, {row(0, "1.00")}}));       // again
-    QVERIFY(!model.addBlock({4, 2, resultColumns, {}}));                     // a gap
-    QVERIFY(!model.addBlock({3, 8, resultColumns, {}}));                     // past the end
-    QVERIFY(model.addBlock({3, 4, resultColumns, {row(4, "0.05"), row(6, "-0.10")}}));
-    QCOMPARE(model.checked(), 7);
-    QCOMPARE(model.transactions(), 4);
-    QCOMPARE(model.unbalancedAccounts(), 3);
-    QCOMPARE(model.totalDifference(), "2.15");   // without signs: nothing cancels out
-    QVERIFY(model.addBlock({7, 3, resultColumns, {}}));
-    QCOMPARE(model.checked(), 10);
+    onePair(model, accounts(10));
+    QVERIFY(model.addBlock(0, {0, 3, resultColumns, {row(0, "1.00"), row(0, "-1.00")}}));
+    QVERIFY(!model.addBlock(0, {0, 3, resultColumns, {row(0, "1.00")}}));       // again
+    QVERIFY(!model.addBlock(0, {4, 2, resultColumns, {}}));                     // a gap
+    QVERIFY(!model.addBlock(0, {3, 8, resultColumns, {}}));                     // past the end
+    QVERIFY(!model.addBlock(1, {3, 1, resultColumns, {}}));                     // no such pair
+    QVERIFY(model.addBlock(0, {3, 4, resultColumns, {row(4, "0.05"), row(6, "-0.10")}}));
+    QCOMPARE(model.checked(0), 7);
+    QCOMPARE(model.transactions(0), 4);
+    QCOMPARE(model.unbalancedAccounts(0), 3);
+    QCOMPARE(model.totalDifference(0), "2.15");   // without signs: nothing cancels out
+    QVERIFY(model.addBlock(0, {7, 3, resultColumns, {}}));
+    QCOMPARE(model.checked(0), 10);
 
-    model.clear();
-    QCOMPARE(model.checked(), 0);
+    // Started over: nothing checked, no rows, no total.
+    onePair(model, accounts(10));
+    QCOMPARE(model.checked(0), 0);
     QCOMPARE(model.rowCount(), 0);
-    QCOMPARE(model.totalDifference(), "0.00");
-    QCOMPARE(model.accounts().size(), 10);
+    QCOMPARE(model.totalDifference(0), "0.00");
+    QCOMPARE(model.accounts(0).size(), 10);
 }
 
 // GO's display rules; sorted by value, the account column in list order.
@@ -281,9 +349,9 @@ void TestScanLogic::modelShowsAndSorts()
     ScanModel model;
     QList<Account> list = accounts(3);
     list[0].code = "Z-last-by-name";
-    model.setAccounts(list);
-    QVERIFY(model.addBlock({0, 3, resultColumns,
-                            {row(0, "10.00", 5), row(0, "-250.00"), row(2, "9.00", 7)}}));
+    onePair(model, list);
+    QVERIFY(model.addBlock(0, {0, 3, resultColumns,
+                               {row(0, "10.00", 5), row(0, "-250.00"), row(2, "9.00", 7)}}));
     QCOMPARE(model.columnCount(), 9);
     QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), "account");
     QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), "name");
@@ -303,6 +371,107 @@ void TestScanLogic::modelShowsAndSorts()
     sorted.sort(0, Qt::DescendingOrder);
     QCOMPARE(column(sorted, 0), (QStringList{"C003", "Z-last-by-name", "Z-last-by-name"}));
     QCOMPARE(model.accountOfRow(sorted.mapToSource(sorted.index(0, 0)).row()).key, "30");
+    QCOMPARE(model.transactionOfRow(0), std::optional<qint64>(5));
+    QCOMPARE(model.transactionOfRow(1), std::nullopt);   // no iFromRecID
+}
+
+// Several pairs: database and module lead, each pair's rows together in the order
+// of the pairs, whichever pair's block came last.
+void TestScanLogic::modelOfSeveralPairs()
+{
+    ScanModel model;
+    model.setPairs({{"First", "AR"}, {"Second", "AP"}});
+    QCOMPARE(model.columnCount(), 4);
+    model.setAccounts(0, accounts(3));
+    model.setAccounts(1, accounts(2));
+    QVERIFY(model.addBlock(1, {0, 2, resultColumns, {row(1, "7.00", 9)}}));
+    QCOMPARE(model.columnCount(), 4 + resultColumns.size());
+    QVERIFY(model.addBlock(0, {0, 3, resultColumns, {row(0, "1.00"), row(2, "-2.50", 4)}}));
+    QStringList titles;
+    for (int c = 0; c < 5; ++c)
+        titles << model.headerData(c, Qt::Horizontal).toString();
+    QCOMPARE(titles, (QStringList{"database", "module", "account", "name", "Trandifference"}));
+    QCOMPARE(column(model, 0), (QStringList{"First", "First", "Second"}));
+    QCOMPARE(column(model, 1), (QStringList{"AR", "AR", "AP"}));
+    QCOMPARE(column(model, 2), (QStringList{"C001", "C003", "C002"}));
+    QCOMPARE(column(model, 4), (QStringList{"1.00", "-2.50", "7.00"}));
+    QCOMPARE(model.differenceColumn(), 4);
+    QCOMPARE(model.pairOfRow(2), 1);
+    QCOMPARE(model.accountOfRow(1).code, "C003");
+    QCOMPARE(model.transactionOfRow(2), std::optional<qint64>(9));
+    QCOMPARE(model.totalDifference(0), "3.50");
+    QCOMPARE(model.totalDifference(1), "7.00");
+    QCOMPARE(TableModel::columnOf(model, 4).type, ColumnType::Decimal);
+
+    TableSortModel sorted(&model);
+    sorted.sort(4, Qt::DescendingOrder);
+    QCOMPARE(column(sorted, 4), (QStringList{"7.00", "1.00", "-2.50"}));
+    sorted.sort(2, Qt::AscendingOrder);   // each pair's list order, pair by pair's place
+    QCOMPARE(column(sorted, 2), (QStringList{"C001", "C002", "C003"}));
+}
+
+void TestScanLogic::figures_data()
+{
+    using PairState = PairSummary::State;
+    const auto pair = [](PairState state, bool listed, int accounts, int checked) {
+        PairSummary summary;
+        summary.state = state;
+        summary.listed = listed;
+        summary.accounts = accounts;
+        summary.checked = checked;
+        return summary;
+    };
+    QTest::addColumn<QList<PairSummary>>("pairs");
+    QTest::addColumn<double>("expected");
+    QTest::addColumn<int>("perMille");
+    QTest::newRow("one list, half checked")
+        << QList{pair(PairState::Checking, true, 300, 150)} << 300.0 << 500;
+    QTest::newRow("lists to come count as the read ones on average")
+        << QList{pair(PairState::Done, true, 300, 300), pair(PairState::Checking, true, 100, 0),
+                 pair(PairState::Waiting, false, 0, 0)}
+        << 600.0 << 500;
+    QTest::newRow("a skipped pair counts what it checked")
+        << QList{pair(PairState::Done, true, 300, 300),
+                 pair(PairState::Skipped, true, 80, 0), pair(PairState::Waiting, false, 0, 0)}
+        << 600.0 << 500;
+    QTest::newRow("no list known yet") << QList{pair(PairState::Checking, false, 0, 0),
+                                                pair(PairState::Waiting, false, 0, 0)}
+                                       << -1.0 << -1;
+    QTest::newRow("empty lists") << QList{pair(PairState::Done, true, 0, 0)} << 0.0 << 1000;
+}
+
+void TestScanLogic::figures()
+{
+    QFETCH(QList<PairSummary>, pairs);
+    QFETCH(double, expected);
+    QFETCH(int, perMille);
+    const ScanFigures figures = ScanFigures::of(pairs);
+    QCOMPARE(figures.expected, expected);
+    QCOMPARE(figures.perMille(), perMille);
+}
+
+// The spans between start and stop add up; the time stopped between them does not.
+void TestScanLogic::runClock()
+{
+    qint64 now = 1000;
+    RunClock clock([&now] { return now; });
+    QCOMPARE(clock.elapsedMs(), 0);
+    clock.start();
+    now += 300;
+    clock.start();   // already running: the span goes on
+    QCOMPARE(clock.spanMs(), 300);
+    clock.stop();
+    now += 60000;   // stopped a minute
+    QCOMPARE(clock.elapsedMs(), 300);
+    QCOMPARE(clock.spanMs(), 0);
+    clock.start();
+    now += 200;
+    QCOMPARE(clock.elapsedMs(), 500);
+    QCOMPARE(clock.spanMs(), 200);
+    QVERIFY(clock.running());
+    clock.reset();
+    QCOMPARE(clock.elapsedMs(), 0);
+    QVERIFY(!clock.running());
 }
 
 // The figures, and the accounts by the sum of their differences' absolute
@@ -310,10 +479,10 @@ void TestScanLogic::modelShowsAndSorts()
 void TestScanLogic::reportSummary()
 {
     ScanModel model;
-    model.setAccounts(accounts(5));
-    QVERIFY(model.addBlock({0, 5, resultColumns,
-                            {row(0, "10.00"), row(0, "-250.00"), row(1, "0.10"), row(2, "-0.10"),
-                             row(3, "-5.00"), row(3, "300.00")}}));
+    onePair(model, accounts(5));
+    QVERIFY(model.addBlock(0, {0, 5, resultColumns,
+                               {row(0, "10.00"), row(0, "-250.00"), row(1, "0.10"),
+                                row(2, "-0.10"), row(3, "-5.00"), row(3, "300.00")}}));
     const ScanFacts facts{"127.0.0.1", "DemoAccounts", "AR",
                           QDateTime(QDate(2026, 12, 15), QTime(9, 30, 5)), 65000, false};
     const WorkbookSheet sheet = ScanReport::summary(facts, model);
@@ -355,17 +524,68 @@ void TestScanLogic::reportSummary()
 void TestScanLogic::reportSaysHowFar()
 {
     ScanModel model;
-    model.setAccounts(accounts(5));
+    onePair(model, accounts(5));
     const auto stopped = [&model](const ScanFacts &facts) {
         return ScanReport::summary(facts, model).figures.constLast().value;
     };
     QCOMPARE(stopped({}), "not started");
     QCOMPARE(ScanReport::summary({}, model).rows, 0);
-    QVERIFY(model.addBlock({0, 2, resultColumns, {}}));
+    QVERIFY(model.addBlock(0, {0, 2, resultColumns, {}}));
     const QDateTime started = QDateTime::currentDateTime();
     QCOMPARE(stopped({"s", "d", "AR", started, 10, true}),
              "still running: 2 of 5 accounts checked so far");
     QCOMPARE(stopped({"s", "d", "AR", started, 10, false}), "yes, after 2 of 5 accounts");
+}
+
+void TestScanLogic::pairReportSaysHowFar_data()
+{
+    using PairState = PairSummary::State;
+    const auto pair = [](const QString &database, PairState state, int checked) {
+        PairSummary summary;
+        summary.database = database;
+        summary.module = QStringLiteral("AR");
+        summary.state = state;
+        summary.accounts = 80;
+        summary.checked = checked;
+        return summary;
+    };
+    const QDateTime started(QDate(2026, 12, 15), QTime(9, 30, 5));
+    QTest::addColumn<ScanFacts>("facts");
+    QTest::addColumn<QList<PairSummary>>("pairs");
+    QTest::addColumn<QString>("stopped");
+    QTest::newRow("not started") << ScanFacts{}
+                                 << QList{pair("A", PairState::Waiting, 0)} << "not started";
+    QTest::newRow("finished")
+        << ScanFacts{"s", "A", "AR", started, 10, false}
+        << QList{pair("A", PairState::Done, 80), pair("B", PairState::Skipped, 0)}
+        << "no, every pair was checked";
+    QTest::newRow("stopped") << ScanFacts{"s", "A", "AR", started, 10, false}
+                             << QList{pair("A", PairState::Done, 80),
+                                      pair("B", PairState::Stopped, 40),
+                                      pair("C", PairState::Waiting, 0)}
+                             << "yes, in B AR after 40 of 80 accounts";
+    QTest::newRow("failed") << ScanFacts{"s", "A", "AR", started, 10, false}
+                            << QList{pair("A", PairState::Failed, 10)}
+                            << "yes, in A AR after 10 of 80 accounts";
+    QTest::newRow("running") << ScanFacts{"s", "A", "AR", started, 10, true}
+                             << QList{pair("A", PairState::Done, 80),
+                                      pair("B", PairState::Checking, 40)}
+                             << "still running: 1 of 2 pairs checked so far";
+}
+
+// The summary of several pairs says how far the check went, as that of one does.
+void TestScanLogic::pairReportSaysHowFar()
+{
+    QFETCH(ScanFacts, facts);
+    QFETCH(QList<PairSummary>, pairs);
+    QFETCH(QString, stopped);
+    const WorkbookSheet sheet = ScanReport::pairSummary(facts, pairs);
+    QStringList captions;
+    for (const WorkbookFigure &figure : sheet.figures)
+        captions << figure.caption;
+    QCOMPARE(captions, (QStringList{"Server", "Started", "Time taken", "Stopped"}));
+    QCOMPARE(sheet.figures.constLast().value, stopped);
+    QCOMPARE(sheet.rows, pairs.size());
 }
 
 // The grid's sheet: its columns typed by the query's, the account and name text,
@@ -373,12 +593,12 @@ void TestScanLogic::reportSaysHowFar()
 void TestScanLogic::reportDetailAsTheGridShows()
 {
     ScanModel model;
-    model.setAccounts(accounts(3));
-    QVERIFY(model.addBlock({0, 3, resultColumns, {row(0, "10.00", 5), row(2, "-250.00")}}));
+    onePair(model, accounts(3));
+    QVERIFY(model.addBlock(0, {0, 3, resultColumns, {row(0, "10.00", 5), row(2, "-250.00")}}));
     TableSortModel sorted(&model);
     sorted.sort(2, Qt::AscendingOrder);
     const QList<WorkbookSheet> sheets =
-        ScanReport::sheets({"s", "d", "AP", {}, 0, false}, model, sorted);
+        ScanReport::sheets({"s", "d", "AP", {}, 0, false}, {PairSummary{}}, model, sorted);
     QCOMPARE(sheets.size(), 2);
     QCOMPARE(sheets.at(0).name, "Summary");
     const WorkbookSheet &detail = sheets.at(1);
@@ -394,6 +614,20 @@ void TestScanLogic::reportDetailAsTheGridShows()
     QCOMPARE(detail.text(0, 0), "C003");
     QCOMPARE(detail.text(0, 2), "-250.00");
     QCOMPARE(detail.text(1, 3), "5");
+
+    // Several pairs: their summary, then every row as the grid shows it, typed the same.
+    ScanModel pairs;
+    pairs.setPairs({{"d", "AR"}, {"e", "AP"}});
+    pairs.setAccounts(0, accounts(3));
+    QVERIFY(pairs.addBlock(0, {0, 3, resultColumns, {row(0, "10.00", 5)}}));
+    const QList<WorkbookSheet> several = ScanReport::sheets(
+        {"s", "d", "AR", {}, 0, false}, {PairSummary{}, PairSummary{}}, pairs, pairs);
+    QCOMPARE(several.at(0).rows, 2);
+    QCOMPARE(several.at(1).name, "All accounts");
+    QCOMPARE(several.at(1).columns.at(0).name, "database");
+    QCOMPARE(several.at(1).columns.at(4).type, ColumnType::Decimal);
+    QCOMPARE(several.at(1).columns.at(4).scale, 2);
+    QCOMPARE(several.at(1).text(0, 4), "10.00");
 }
 
 QTEST_GUILESS_MAIN(TestScanLogic)

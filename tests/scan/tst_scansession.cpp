@@ -1,15 +1,17 @@
-// The scan's session without any window, against the TDS test server on 127.0.0.1
-// with the demo database: the states it goes through, where Resume goes on, a stop
-// the server confirms or not, a failure, and the session destroyed mid-run.
+// The scan's session checking the main window's database and module, without any
+// window, against the TDS test server on 127.0.0.1 with the demo database: the
+// states it goes through, where Resume goes on, the running time, a stop the server
+// confirms or not (given up after a short limit), a failure, and the session
+// destroyed mid-run.
 
 #include "data/Connection.h"
 #include "data/ConnectionString.h"
 #include "data/Query.h"
 #include "frmMain/AccountList.h"
+#include "scan/ScanModel.h"
 #include "scan/ScanSession.h"
 #include "scan/ScanWorker.h"
 #include "sessions/BackgroundTask.h"
-#include "sessions/UnconfirmedStop.h"
 #include "support/AllocationServer.h"
 #include "support/GoSteps.h"
 
@@ -25,6 +27,7 @@ namespace {
 
 const QString demo = QStringLiteral("DemoAccounts");
 constexpr int scanTimeoutMs = 120000;
+constexpr int shortGiveUpMs = 100;   // the stop's limit here, not the real one
 
 // What a session told: its states in order, and which accounts its blocks checked.
 struct Record
@@ -37,7 +40,7 @@ struct Record
         QObject::connect(&session, &ScanSession::stateChanged, &session,
                          [this](State state) { states.append(state); });
         QObject::connect(&session, &ScanSession::blockChecked, &session,
-                         [this](const ScanBlock &block) {
+                         [this](int, const ScanBlock &block) {
                              for (int i = block.first; i < block.first + block.count; ++i)
                                  checked.append(i);
                          });
@@ -112,8 +115,22 @@ void TestScanSession::runsEveryAccountOnce()
     for (int i = 0; i < record.checked.size(); ++i)
         QCOMPARE(record.checked[i], i);
     QVERIFY(scan->finished());
+    QVERIFY(!scan->canResume());
     scan->resume();   // nothing is left to resume
     QCOMPARE(scan->state(), State::Finished);
+
+    // Start again: nothing checked, the same accounts, not read again.
+    m_server.server.clearLog();
+    scan->start();
+    QCOMPARE(scan->model()->checked(0), 0);
+    QCOMPARE(scan->model()->rowCount(), 0);
+    QCOMPARE(scan->model()->totalDifference(0), "0.00");
+    QCOMPARE(scan->model()->accounts(0).size(), 300);
+    QVERIFY(ends(*scan));
+    QCOMPARE(scan->state(), State::Finished);
+    QCOMPARE(scan->model()->checked(0), 300);
+    for (const QString &batch : m_server.server.batches())
+        QVERIFY2(!batch.contains(QStringLiteral("From Client")), qPrintable(batch));
 }
 
 void TestScanSession::stopThenResumeChecksTheRestOnce()
@@ -127,12 +144,22 @@ void TestScanSession::stopThenResumeChecksTheRestOnce()
     m_server.server.setFaults({.batchDelayMs = 60000});
     scan->stop();
     QCOMPARE(scan->state(), State::Stopping);
+    QVERIFY(!scan->canStop() && !scan->canResume());
     scan->stop();   // once is enough
     QVERIFY(ends(*scan));
     QCOMPARE(scan->state(), State::Stopped);
     QVERIFY(!scan->stopGivenUp());
-    QCOMPARE(scan->next(), record.checked.size());
+    QCOMPARE(scan->model()->checked(0), record.checked.size());
     QVERIFY(!scan->finished());
+    QVERIFY(scan->canResume());
+    QCOMPARE(scan->statusText(), QStringLiteral("Stopped after %1 of 300 accounts.")
+                                     .arg(record.checked.size()));
+    // The running time stands still while the check is stopped.
+    const qint64 runningMs = scan->elapsedMs();
+    QVERIFY(runningMs >= 1000);   // a block was held a second
+    QTest::qWait(50);   // time passes while it is stopped, and does not count
+    QCOMPARE(scan->elapsedMs(), runningMs);
+    QCOMPARE(scan->timeLeft(), QString());
 
     m_server.server.setFaults({});
     scan->resume();
@@ -151,6 +178,7 @@ void TestScanSession::unconfirmedStopIsGivenUp()
 {
     QObject owner;
     ScanSession *scan = session(&owner);
+    scan->setGiveUpMs(shortGiveUpMs);
     m_server.server.setFaults({.batchDelayMs = 600000, .ignoreAttention = true});
     scan->start();
     QTRY_COMPARE(m_server.server.batches().size(), 1);
@@ -158,9 +186,12 @@ void TestScanSession::unconfirmedStopIsGivenUp()
     timer.start();
     scan->stop();
     QVERIFY(ends(*scan));
-    QVERIFY(timer.elapsed() >= UnconfirmedStop::confirmWaitMs * 9 / 10);   // a coarse timer
+    QVERIFY(timer.elapsed() >= shortGiveUpMs);
     QCOMPARE(scan->state(), State::Stopped);
     QVERIFY(scan->stopGivenUp());
+    QVERIFY2(scan->statusText().startsWith("Stopped after 0 of 300 accounts.\nThe server did"
+                                           " not confirm the stop in time"),
+             qPrintable(scan->statusText()));
     QCOMPARE(ScanWorker::alive(), 1);
 
     m_server.server.setFaults({});
@@ -187,7 +218,9 @@ void TestScanSession::failureKeepsItsBlock()
     QCOMPARE(scan->outcome().first, 10);
     QVERIFY(scan->outcome().count > 0);
     QVERIFY2(!scan->outcome().reason.isEmpty(), "the failure says why");
-    QCOMPARE(scan->next(), 10);
+    QCOMPARE(scan->message(), scan->outcome().reason);
+    QCOMPARE(scan->model()->checked(0), 10);
+    QVERIFY(scan->canResume());
 
     m_server.server.setFaults({});
     scan->resume();
@@ -209,18 +242,19 @@ void TestScanSession::destroyedWhileRunningStopsTheRun()
     QFETCH(bool, confirmed);
     m_server.server.setFaults({.batchDelayMs = 600000, .ignoreAttention = !confirmed});
     ScanSession *scan = session();
+    scan->setGiveUpMs(shortGiveUpMs);
     scan->start();
     QTRY_COMPARE(m_server.server.batches().size(), 1);
     QElapsedTimer timer;
     timer.start();
     delete scan;
-    QVERIFY(timer.elapsed() < UnconfirmedStop::confirmWaitMs + 1000);
+    QVERIFY(timer.elapsed() < shortGiveUpMs + 1000);
     if (confirmed) {
         QCOMPARE(ScanWorker::alive(), 0);
         QTRY_COMPARE(m_server.server.attentions(), 1);
         return;
     }
-    QVERIFY(timer.elapsed() >= UnconfirmedStop::confirmWaitMs - 100);
+    QVERIFY(timer.elapsed() >= shortGiveUpMs);
     QCOMPARE(ScanWorker::alive(), 1);
     m_server.server.stop();
     QTRY_COMPARE_WITH_TIMEOUT(ScanWorker::alive(), 0, scanTimeoutMs);

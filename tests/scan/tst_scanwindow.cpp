@@ -1,8 +1,8 @@
 // The scan of every account in its window, offscreen, against the TDS test server
 // on 127.0.0.1 with the demo database: what the grid shows against "GO", what
-// the server received, Stop, a dropped link and Resume, closing mid-scan, the
-// workbook of the result; and a check of several databases of the server and both
-// modules in one run.
+// the server received, Stop, a dropped link and Resume, closing mid-scan, the keys,
+// the workbook of the result; and a check of several databases of the server and
+// both modules in one run.
 
 #include "data/Connection.h"
 #include "data/ConnectionString.h"
@@ -13,10 +13,12 @@
 #include "frmMain/AccountList.h"
 #include "frmMain/CloseUpComboBox.h"
 #include "frmMain/DiscrepancyQuery.h"
+#include "frmMain/DiscrepancySession.h"
 #include "frmMain/StatusLabel.h"
 #include "frmMain/TformMain.h"
 #include "scan/PairChooser.h"
 #include "scan/PairSummaryTable.h"
+#include "scan/ScanSession.h"
 #include "scan/ScanWindow.h"
 #include "scan/ScanWorker.h"
 #include "support/AllocationServer.h"
@@ -34,10 +36,13 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <algorithm>
 
 using namespace TestSupport;
 using tds::DiscrepancyOracle;
@@ -86,6 +91,8 @@ private slots:
     void unconfirmedStopIsGivenUp();
     void enterOnARowRunsGoInTheMainWindow();
     void keyboardAlone();
+    void keysStopAndClose_data();
+    void keysStopAndClose();
     void workbookHoldsTheSummaryAndEveryCell();
     void severalDatabasesAndBothModules();
 
@@ -350,6 +357,7 @@ void TestScanWindow::unconfirmedStopIsGivenUp()
     QStringList expected;
     expect(QStringLiteral("AP"), &list, &expected);
     ScanWindow *window = openScan(QStringLiteral("AP"), list);
+    window->findChild<ScanSession *>()->setGiveUpMs(100);
     m_server.server.setFaults({.batchDelayMs = 600000, .ignoreAttention = true});
     QTest::mouseClick(window->btnStart, Qt::LeftButton);
     QTRY_COMPARE(m_server.server.batches().size(), 1);
@@ -404,9 +412,10 @@ void TestScanWindow::enterOnARowRunsGoInTheMainWindow()
     scan->grdResults->setFocus();
     scan->grdResults->setCurrentIndex(rows->index(row, 3));
     QTest::keyClick(scan->grdResults, Qt::Key_Return);
+    QVERIFY(waitIdle(main));
 
     QCOMPARE(main.cbModule->currentText(), "AR");
-    QCOMPARE(main.qLookup->fieldAsText("account"), "C0021");
+    QCOMPARE(main.session->qLookup->fieldAsText("account"), "C0021");
     QCOMPARE(m_server.server.batches(),
              (QStringList{AccountList::sqlLines(0).join("\r\n"),
                           DiscrepancyOracle::batch("21", "'AR'")}));
@@ -433,6 +442,7 @@ void TestScanWindow::keyboardAlone()
     };
     main.BitBtn1->setFocus();
     press(&main);
+    QVERIFY(waitIdle(main));
     QCOMPARE(main.wwDBGrid1->model()->rowCount(), 6);   // C0001's transactions
     main.wwDBGrid1->setFocus();
     QTest::keyClick(main.wwDBGrid1, Qt::Key_Tab);
@@ -471,6 +481,69 @@ void TestScanWindow::keyboardAlone()
     scan->grdResults->setFocus();
     QTest::keyClick(scan->grdResults, Qt::Key_Backtab);
     QCOMPARE(scan->focusWidget(), scan->btnStart);
+
+    // The summary of several pairs is left with Tab as the other grids are.
+    scan->pairChooser->cbAP->setChecked(true);
+    press(scan);
+    QVERIFY(scan->grdPairs->isVisible());
+    QVERIFY(scanEnds(*scan));
+    scan->grdPairs->setFocus();
+    scan->grdPairs->setCurrentCell(0, 0);
+    QTest::keyClick(scan->grdPairs, Qt::Key_Tab);
+    QCOMPARE(scan->focusWidget(), scan->grdResults);
+    QTest::keyClick(scan->grdResults, Qt::Key_Backtab);
+    QCOMPARE(scan->focusWidget(), scan->grdPairs);
+    QTest::keyClick(scan->grdPairs, Qt::Key_Backtab);
+    QCOMPARE(scan->focusWidget(), scan->btnStart);   // Resume and Stop are off
+}
+
+void TestScanWindow::keysStopAndClose_data()
+{
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<bool>("confirms");   // the server confirms the stop
+    QTest::addColumn<QKeySequence>("first");
+    QTest::addColumn<QKeySequence>("second");   // none: the first closes
+    const QKeySequence esc(Qt::Key_Escape);
+    const QKeySequence ctrlW(Qt::CTRL | Qt::Key_W);
+    QTest::newRow("Esc, nothing runs") << false << true << esc << QKeySequence();
+    QTest::newRow("Ctrl+W, nothing runs") << false << true << ctrlW << QKeySequence();
+    QTest::newRow("Ctrl+W while running: stops, then closes")
+        << true << true << ctrlW << QKeySequence();
+    QTest::newRow("Esc stops, a second Esc while the stop is awaited closes")
+        << true << false << esc << esc;
+}
+
+// Esc closes the window when nothing runs; while a check runs the first Esc stops
+// it and a second closes; Ctrl+W closes, stopping first.
+void TestScanWindow::keysStopAndClose()
+{
+    QFETCH(bool, running);
+    QFETCH(bool, confirms);
+    QFETCH(QKeySequence, first);
+    QFETCH(QKeySequence, second);
+    QList<Account> list;
+    QStringList expected;
+    expect(QStringLiteral("AP"), &list, &expected);
+    ScanWindow *window = openScan(QStringLiteral("AP"), list);
+    window->findChild<ScanSession *>()->setGiveUpMs(100);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    if (running) {
+        m_server.server.setFaults({.batchDelayMs = 600000, .ignoreAttention = !confirms});
+        QTest::mouseClick(window->btnStart, Qt::LeftButton);
+        QTRY_COMPARE(m_server.server.batches().size(), 1);
+    }
+    QTest::keySequence(window, first);
+    if (!second.isEmpty()) {
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->lblStatus->text(), QStringLiteral("Stopping…"));
+        QTest::keySequence(window, second);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(m_window.isNull(), scanTimeoutMs);
+    if (!running || confirms)
+        return;
+    m_server.server.stop();   // lets go of the run left behind
+    QTRY_COMPARE_WITH_TIMEOUT(ScanWorker::alive(), 0, scanTimeoutMs);
+    QCOMPARE(m_server.server.start(m_server.port), m_server.port);
 }
 
 // The workbook of a finished scan: the summary's figures and its accounts, largest
@@ -602,9 +675,23 @@ void TestScanWindow::severalDatabasesAndBothModules()
 
     QSignalSpy allocations(window, &ScanWindow::allocationsChosen);
     QSignalSpy chosen(window, &ScanWindow::accountChosen);
+    QList<int> bar;   // every value the one progress bar took
+    connect(window->pbAccounts, &QProgressBar::valueChanged, window,
+            [&bar](int value) { bar.append(value); });
+    QStringList left;
+    connect(window->findChild<ScanSession *>(), &ScanSession::figuresChanged, window,
+            [&] { left.append(window->lblLeft->text()); });
+    m_server.server.setFaults({.batchDelayMs = 20});
     QTest::mouseClick(window->btnStart, Qt::LeftButton);
     QVERIFY(window->grdPairs->isVisible());
+    QCOMPARE(window->windowTitle(), QStringLiteral("All AR and AP accounts – 3 databases on"
+                                                   " 127.0.0.1,%1").arg(m_server.port));
     QVERIFY(scanEnds(*window));
+    QVERIFY(std::is_sorted(bar.cbegin(), bar.cend()));
+    QCOMPARE(window->pbAccounts->value(), window->pbAccounts->maximum());
+    QVERIFY(std::any_of(left.cbegin(), left.cend(),
+                        [](const QString &text) { return text.startsWith(u"about "); }));
+    QCOMPARE(window->lblLeft->text(), QString());
     QVERIFY2(window->lblStatus->text().startsWith("All 6 pairs checked in ")
                  && window->lblStatus->text().endsWith(": 4 done, 2 skipped."),
              qPrintable(window->lblStatus->text()));
@@ -677,6 +764,24 @@ void TestScanWindow::severalDatabasesAndBothModules()
     QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
     QCOMPARE(book.sheets.size(), 2);
     QCOMPARE(book.sheets[1].name, "All accounts");
+    // The amounts are numbers, as in the workbook of one database.
+    const ReadSheet &all = book.sheets[1];
+    for (int column = 0; column < rows->columnCount(); ++column) {
+        if (rows->headerData(column, Qt::Horizontal).toString() != u"Trandifference")
+            continue;
+        const QString letter(QChar(u'A' + column));
+        QCOMPARE(all.cells.value(letter + u'1').value.toString(), "Trandifference");
+        for (int row = 2; row < 2 + rows->rowCount(); ++row) {
+            const ReadCell cell = all.cells.value(letter + QString::number(row));
+            QVERIFY2(cell.type == u"n" && cell.format == u"#,##0.00",
+                     qPrintable(letter + QString::number(row)));
+        }
+    }
+    QStringList figures;
+    for (const ReadCell &cell : book.sheets[0].cells)
+        figures << cell.value.toString();
+    QVERIFY(figures.contains("Stopped") && figures.contains("no, every pair was checked"));
+    QVERIFY(!figures.contains("Still running"));
     QStringList pairStates;
     for (const ReadCell &cell : book.sheets[0].cells) {
         const QString text = cell.value.toString();

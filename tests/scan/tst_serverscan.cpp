@@ -1,20 +1,30 @@
-// A check of several databases and both ledgers in one run, without any window,
-// against the TDS test server on 127.0.0.1: two accounting databases with
-// different broken accounts and databases that are skipped (not an accounting
-// database, one that cannot be opened, one dropped during the run), and Stop then
-// Resume going on from the first pair and account not checked.
+// The scan's session checking several databases and both ledgers in one run,
+// without any window, against the TDS test server on 127.0.0.1: two accounting
+// databases with different broken accounts and databases that are skipped (not an
+// accounting database, one that cannot be opened, one dropped during the run), Stop
+// then Resume going on from the first pair and account not checked, and what its
+// window shows of the run: a title that says what it checks, one progress that
+// only goes forward, the time left; and the server's database list, a session too.
 
+#include "data/Connection.h"
 #include "data/ConnectionString.h"
+#include "data/Query.h"
+#include "frmMain/AccountList.h"
 #include "scan/ScanModel.h"
 #include "scan/ScanPairs.h"
-#include "scan/ServerScanSession.h"
+#include "scan/ScanSession.h"
+#include "scan/ServerDatabases.h"
+#include "sessions/BackgroundTask.h"
 #include "support/AllocationServer.h"
+#include "support/GoSteps.h"
 
 #include <QFile>
 #include <QtTest>
 
+#include <algorithm>
+
 using namespace TestSupport;
-using State = ScanSession::State;
+using State = Session::State;
 using PairState = PairSummary::State;
 
 namespace {
@@ -53,10 +63,12 @@ QStringList brokenAccounts(const QString &database, const QString &module)
 }
 
 // The codes of the accounts a pair found out of balance, each once, in list order.
-QStringList foundAccounts(const ScanModel &model)
+QStringList foundAccounts(const ScanModel &model, int pair)
 {
     QStringList codes;
     for (int row = 0; row < model.rowCount(); ++row) {
+        if (model.pairOfRow(row) != pair)
+            continue;
         const QString code = model.accountOfRow(row).code;
         if (codes.isEmpty() || codes.last() != code)
             codes.append(code);
@@ -69,9 +81,9 @@ struct Checked
 {
     QHash<int, QList<int>> accounts;
 
-    explicit Checked(ServerScanSession &session)
+    explicit Checked(ScanSession &session)
     {
-        QObject::connect(&session, &ServerScanSession::blockChecked, &session,
+        QObject::connect(&session, &ScanSession::blockChecked, &session,
                          [this](int pair, const ScanBlock &block) {
                              for (int i = block.first; i < block.first + block.count; ++i)
                                  accounts[pair].append(i);
@@ -88,7 +100,7 @@ struct Checked
     }
 };
 
-[[nodiscard]] bool ends(const ServerScanSession &session)
+[[nodiscard]] bool ends(const ScanSession &session)
 {
     return QTest::qWaitFor([&session] { return !session.running(); }, scanTimeoutMs);
 }
@@ -108,11 +120,18 @@ private slots:
     void databaseDroppedDuringTheRunIsSkipped();
     void stopThenResumeChecksEveryAccountOnce();
     void failureEndsTheRunAndResumeGoesOn();
+    void whatTheWindowShows();
+    void databaseListIsASession();
 
 private:
-    [[nodiscard]] ServerScanSession *session(const QList<ScanPair> &pairs, QObject *parent);
+    // A session with the main window on the demo database's list of module (unless
+    // given another), which is not read again.
+    [[nodiscard]] ScanSession *session(QObject *parent,
+                                       const QString &module = QStringLiteral("AR"),
+                                       std::optional<QList<Account>> accounts = {});
 
     AllocationServer m_server;
+    QHash<QString, QList<Account>> m_demoAccounts;   // by module
 };
 
 void TestServerScan::initTestCase()
@@ -120,6 +139,13 @@ void TestServerScan::initTestCase()
     m_server.server.addDatabase(demo, script(DEMO_SQL));
     m_server.server.addDatabase(trading, script(TRADING_SQL));
     m_server.server.addDatabase(payroll, script(PAYROLL_SQL));
+    Connection connection;
+    connection.setParams(m_server.params(demo));
+    Query lookup(connection);
+    for (const QString module : {"AR", "AP"}) {
+        QVERIFY(loadAccounts(lookup, module));
+        m_demoAccounts.insert(module, AccountList::accounts(lookup, module));
+    }
 }
 
 void TestServerScan::init()
@@ -128,10 +154,11 @@ void TestServerScan::init()
     m_server.server.clearLog();
 }
 
-ServerScanSession *TestServerScan::session(const QList<ScanPair> &pairs, QObject *parent)
+ScanSession *TestServerScan::session(QObject *parent, const QString &module,
+                                     std::optional<QList<Account>> accounts)
 {
-    return new ServerScanSession(ConnectionString::produce(m_server.params(demo)), pairs,
-                                 parent);
+    return new ScanSession(ConnectionString::produce(m_server.params(demo)), module,
+                           accounts.value_or(m_demoAccounts.value(module)), parent);
 }
 
 void TestServerScan::chosenPairsAndTheirConnections()
@@ -157,12 +184,12 @@ void TestServerScan::checksEveryPairAndSkipsTheOthers()
     const QList<ScanPair> pairs =
         ScanPairs::chosen({demo, missing, noAllocs, payroll, trading}, {"AR", "AP"});
     QObject owner;
-    ServerScanSession *scan = session(pairs, &owner);
+    ScanSession *scan = session(&owner);
     const Checked checked(*scan);
     QList<State> states;
-    connect(scan, &ServerScanSession::stateChanged, &owner,
+    connect(scan, &Session::stateChanged, &owner,
             [&states](State state) { states.append(state); });
-    scan->start();
+    scan->start(pairs);
     QVERIFY(ends(*scan));
     QCOMPARE(states, (QList<State>{State::Running, State::Finished}));
     QVERIFY(scan->finished());
@@ -177,7 +204,7 @@ void TestServerScan::checksEveryPairAndSkipsTheOthers()
         if (summary.database == demo || summary.database == trading) {
             const QStringList broken = brokenAccounts(summary.database, summary.module);
             QVERIFY2(summary.state == PairState::Done, qPrintable(name));
-            QCOMPARE(foundAccounts(*scan->model(pair)), broken);
+            QCOMPARE(foundAccounts(*scan->model(), pair), broken);
             QCOMPARE(summary.unbalanced, broken.size());
             QCOMPARE(summary.checked, summary.accounts);
             QVERIFY(checked.once(pair, summary.accounts));
@@ -221,34 +248,34 @@ void TestServerScan::checksEveryPairAndSkipsTheOthers()
 void TestServerScan::databaseDroppedDuringTheRunIsSkipped()
 {
     QObject owner;
-    ServerScanSession *scan = session(ScanPairs::chosen({demo, trading}, {"AR"}), &owner);
     m_server.server.setFaults({.batchDelayMs = 300});
-    scan->start();
-    QTRY_VERIFY_WITH_TIMEOUT(scan->model(0)->checked() > 0, scanTimeoutMs);
+    ScanSession *scan = session(&owner);
+    scan->start(ScanPairs::chosen({demo, trading}, {"AR"}));
+    QTRY_VERIFY_WITH_TIMEOUT(scan->model()->checked(0) > 0, scanTimeoutMs);
     m_server.server.setDatabaseState(trading, tds::DatabaseState::Offline);
     m_server.server.setFaults({});
     QVERIFY(ends(*scan));
     m_server.server.setDatabaseState(trading, tds::DatabaseState::Online);
     QCOMPARE(scan->state(), State::Finished);
     QCOMPARE(scan->summary(0).state, PairState::Done);
-    QCOMPARE(foundAccounts(*scan->model(0)), brokenAccounts(demo, "AR"));
+    QCOMPARE(foundAccounts(*scan->model(), 0), brokenAccounts(demo, "AR"));
     const PairSummary dropped = scan->summary(1);
     QCOMPARE(dropped.stateText(), QStringLiteral("skipped: the login cannot open this database"));
     QVERIFY2(dropped.message.contains(trading), qPrintable(dropped.message));
 }
 
-// Stopped in the second pair, with the first one's list given beforehand: Resume
-// goes on from the first account not checked, and every account of every pair is
-// checked once, each list read once.
+// Stopped in the second pair: Resume goes on from the first account not checked,
+// and every account of every pair is checked once, each list read once.
 void TestServerScan::stopThenResumeChecksEveryAccountOnce()
 {
     QObject owner;
     const QList<ScanPair> pairs = {{trading, "AP"}, {demo, "AR"}, {trading, "AR"}};
-    ServerScanSession *scan = session(pairs, &owner);
-    const Checked checked(*scan);
     m_server.server.setFaults({.batchDelayMs = 200});
-    scan->start();
-    QTRY_VERIFY_WITH_TIMEOUT(scan->currentPair() == 1 && scan->model(1)->checked() > 0,
+    // The main window's list (the demo's suppliers) is none of these: each list is read.
+    ScanSession *scan = session(&owner, QStringLiteral("AP"));
+    const Checked checked(*scan);
+    scan->start(pairs);
+    QTRY_VERIFY_WITH_TIMEOUT(scan->currentPair() == 1 && scan->model()->checked(1) > 0,
                              scanTimeoutMs);
     scan->stop();
     QCOMPARE(scan->state(), State::Stopping);
@@ -258,8 +285,11 @@ void TestServerScan::stopThenResumeChecksEveryAccountOnce()
     QCOMPARE(scan->summary(0).state, PairState::Done);
     QCOMPARE(scan->summary(1).state, PairState::Stopped);
     QCOMPARE(scan->summary(2).state, PairState::Waiting);
-    const int stoppedAt = scan->model(1)->checked();
+    const int stoppedAt = scan->model()->checked(1);
     QVERIFY(stoppedAt > 0 && stoppedAt < 300);
+    QCOMPARE(scan->statusText(), QStringLiteral("Stopped in DemoAccounts AR after %1 of 300"
+                                                " accounts.").arg(stoppedAt));
+    QVERIFY(scan->canResume());
 
     m_server.server.setFaults({});
     scan->resume();
@@ -269,7 +299,7 @@ void TestServerScan::stopThenResumeChecksEveryAccountOnce()
         const PairSummary summary = scan->summary(pair);
         QCOMPARE(summary.state, PairState::Done);
         QVERIFY(checked.once(pair, summary.accounts));
-        QCOMPARE(foundAccounts(*scan->model(pair)),
+        QCOMPARE(foundAccounts(*scan->model(), pair),
                  brokenAccounts(pairs[pair].database, pairs[pair].module));
     }
     const QStringList batches = m_server.server.batches();
@@ -287,17 +317,16 @@ void TestServerScan::failureEndsTheRunAndResumeGoesOn()
 {
     QObject owner;
     const QList<ScanPair> pairs = {{demo, "AR"}, {trading, "AP"}};
-    ServerScanSession *scan = session(pairs, &owner);
     QList<Account> given;
     for (int d = 1; d <= 300; ++d) {
         const QString c = code("C", d);
         given.append({.module = "AR", .key = QString::number(d), .code = c, .name = c});
     }
-    scan->setAccounts(0, given);
-    const Checked checked(*scan);
     // The first block (C0001 to C0010) has six rows; every larger block more.
     m_server.server.setFaults({.closeAfterRows = 6});
-    scan->start();
+    ScanSession *scan = session(&owner, QStringLiteral("AR"), given);
+    const Checked checked(*scan);
+    scan->start(pairs);
     QVERIFY(ends(*scan));
     QCOMPARE(scan->state(), State::Failed);
     QCOMPARE(scan->currentPair(), 0);
@@ -306,6 +335,10 @@ void TestServerScan::failureEndsTheRunAndResumeGoesOn()
     QVERIFY(!scan->summary(0).message.isEmpty());
     QCOMPARE(scan->outcome().first, 10);
     QCOMPARE(scan->summary(1).state, PairState::Waiting);
+    const QString status = scan->statusText();
+    QVERIFY2(status.startsWith("DemoAccounts AR: Checking accounts C0011 to C")
+                 && status.endsWith("Resume checks on from C0011."),
+             qPrintable(status));
 
     m_server.server.setFaults({});
     scan->resume();
@@ -313,9 +346,87 @@ void TestServerScan::failureEndsTheRunAndResumeGoesOn()
     QCOMPARE(scan->state(), State::Finished);
     QVERIFY(checked.once(0, 300));
     QVERIFY(checked.once(1, 40));
-    QCOMPARE(foundAccounts(*scan->model(1)), brokenAccounts(trading, "AP"));
+    QCOMPARE(foundAccounts(*scan->model(), 1), brokenAccounts(trading, "AP"));
     for (const QString &batch : m_server.server.batches())
         QVERIFY2(!batch.contains(QStringLiteral("From Client")), qPrintable(batch));
+}
+
+// What a window shows of a run of several pairs comes from its session: a title
+// that says what it checks, a progress that only goes forward and ends full, the
+// time left once there is a pace, the pair under way; none of it for one pair.
+void TestServerScan::whatTheWindowShows()
+{
+    QObject owner;
+    ScanSession *scan = session(&owner);
+    const QString server = QStringLiteral("127.0.0.1,%1").arg(m_server.port);
+    QCOMPARE(scan->title(), "All AR accounts – DemoAccounts on " + server);
+    QCOMPARE(scan->progress(), 0);   // of the main window's list
+    QCOMPARE(scan->pairText(), QString());
+    QList<int> progress;
+    QStringList left;
+    QStringList pairTexts;
+    connect(scan, &ScanSession::figuresChanged, &owner, [&] {
+        progress.append(scan->progress());
+        if (!scan->timeLeft().isEmpty())
+            left.append(scan->timeLeft());
+        pairTexts.append(scan->pairText());
+    });
+    m_server.server.setFaults({.batchDelayMs = 20});
+    scan->start(ScanPairs::chosen({demo, payroll, trading}, {"AR", "AP"}));
+    QCOMPARE(scan->title(), "All AR and AP accounts – 3 databases on " + server);
+    QVERIFY(ends(*scan));
+    QCOMPARE(scan->state(), State::Finished);
+    QVERIFY(std::is_sorted(progress.cbegin(), progress.cend()));
+    QCOMPARE(progress.last(), 1000);
+    QVERIFY(!left.isEmpty());
+    QVERIFY2(left.first().startsWith(QStringLiteral("about ")), qPrintable(left.first()));
+    QCOMPARE(scan->timeLeft(), QString());   // nothing runs
+    QVERIFY(pairTexts.contains(QStringLiteral("Pair 5 of 6: DemoTrading AR")));
+    const ScanFigures figures = scan->figures();
+    QCOMPARE(figures.accounts, 300 + 200 + 80 + 40);
+    QCOMPARE(figures.checked, figures.accounts);
+    QCOMPARE(figures.transactions, 30 * 6 + 20 * 6 + 10 * 2 + 8 * 2);
+    QVERIFY2(scan->statusText().startsWith(QStringLiteral("All 6 pairs checked in "))
+                 && scan->statusText().endsWith(QStringLiteral(": 4 done, 2 skipped.")),
+             qPrintable(scan->statusText()));
+}
+
+// The server's databases, read in a session of their own: listed, refused with the
+// server's word, and stopped (given up after a short limit when the server holds on).
+void TestServerScan::databaseListIsASession()
+{
+    ServerDatabases list(ConnectionString::produce(m_server.params(demo)));
+    list.read();
+    QVERIFY(QTest::qWaitFor([&list] { return !list.running(); }, scanTimeoutMs));
+    QCOMPARE(list.state(), State::Finished);
+    const QStringList databases = list.databases();
+    QVERIFY2(databases.contains(demo) && databases.contains(trading)
+                 && databases.contains(payroll) && !databases.contains("master"),
+             qPrintable(databases.join(u' ')));
+    QCOMPARE(m_server.server.logins().last().database, "master");
+
+    QStringList params = m_server.params(demo);
+    params.replaceInStrings(QRegularExpression("^Password=.*"), "Password=wrong");
+    ServerDatabases refused(ConnectionString::produce(params));
+    refused.read();
+    QVERIFY(QTest::qWaitFor([&refused] { return !refused.running(); }, scanTimeoutMs));
+    QCOMPARE(refused.state(), State::Failed);
+    QVERIFY2(refused.message().startsWith("Login failed"), qPrintable(refused.message()));
+    QVERIFY(refused.databases().isEmpty());
+
+    m_server.server.setFaults({.batchDelayMs = 600000, .ignoreAttention = true});
+    list.setGiveUpMs(100);
+    list.read();
+    QTRY_VERIFY_WITH_TIMEOUT(m_server.server.batches().size() >= 2, scanTimeoutMs);
+    list.stop();
+    QCOMPARE(list.state(), State::Stopping);
+    QVERIFY(QTest::qWaitFor([&list] { return !list.running(); }, scanTimeoutMs));
+    QCOMPARE(list.state(), State::Stopped);
+    QVERIFY(list.stopGivenUp());
+    QVERIFY(list.databases().isEmpty());
+    m_server.server.stop();   // lets go of the statement left behind
+    QTRY_COMPARE_WITH_TIMEOUT(BackgroundTask::unfinished(), 0, scanTimeoutMs);
+    QCOMPARE(m_server.server.start(m_server.port), m_server.port);
 }
 
 QTEST_MAIN(TestServerScan)

@@ -1323,7 +1323,7 @@ void TestTdsServer::attentionEndsTheReplyBeforeItsAcknowledgement()
     if (midStream)
         QVERIFY(client.waitForData());
     else
-        QTest::qWait(50);   // the server waits or computes by now
+        QTRY_COMPARE(m_server.batches(), QStringList{sql});   // it waits or computes now
     client.sendAttention();
     const auto interrupted = client.readMessage();
     const auto acknowledgement = client.readMessage();

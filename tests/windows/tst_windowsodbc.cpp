@@ -8,6 +8,7 @@
 #include "data/DatabaseError.h"
 #include "data/Query.h"
 #include "frmMain/DiscrepancyQuery.h"
+#include "frmMain/DiscrepancySession.h"
 #include "frmMain/StatusLabel.h"
 #include "frmMain/TformMain.h"
 #include "support/DialogDriver.h"
@@ -223,7 +224,7 @@ void TestWindowsOdbc::escStopsAHeldStatement()
         QTest::keyClick(&window, Qt::Key_Escape);
     });
     poll.start(10);
-    QTest::mouseClick(window.BitBtn1, Qt::LeftButton);
+    pressGo(window);
 
     QVERIFY2(QRegularExpression(QStringLiteral("^Running \\d+:\\d\\d \u2014 Esc stops$"))
                  .match(meanwhile)
@@ -231,7 +232,7 @@ void TestWindowsOdbc::escStopsAHeldStatement()
              qPrintable(meanwhile));
     QTRY_COMPARE(window.lblStatus->toolTip(), QStringLiteral("The statement was cancelled."));
     QCOMPARE(window.wwDBGrid1->model()->rowCount(), 0);
-    QVERIFY(window.con.connected());
+    QVERIFY(window.session->con.connected());
     QVERIFY2(!box->seen, qPrintable(box->text));
 }
 

@@ -113,7 +113,7 @@ void TestGridWorkbooks::sameColumnsSameCells()
     ModalWatcher watcher;
     TformMain main;
     showConnected(main, watcher, m_server.login(demo));
-    QTest::mouseClick(main.BitBtn1, Qt::LeftButton);
+    pressGo(main);
     QTableView *view = main.wwDBGrid1;
     QVERIFY(view->model()->rowCount() > 0);
     if (grid.startsWith(u"scan")) {
