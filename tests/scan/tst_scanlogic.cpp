@@ -493,12 +493,13 @@ void TestScanLogic::reportSummary()
         figures << figure.caption + u'=' + figure.value
                        + (figure.type == ColumnType::Decimal
                               ? QStringLiteral(" (%1 decimals)").arg(figure.scale)
-                              : QString());
+                          : figure.type == ColumnType::DateTime ? QStringLiteral(" (a date)")
+                                                                : QString());
     }
     QCOMPARE(figures, (QStringList{"Server=127.0.0.1",
                                    "Database=DemoAccounts",
                                    "Module=AR",
-                                   "Started=2026-12-15 09:30:05",
+                                   "Started=2026-12-15 09:30:05 (a date)",
                                    "Time taken=1:05",
                                    "Accounts in the list=5 (0 decimals)",
                                    "Accounts checked=5 (0 decimals)",
@@ -584,6 +585,7 @@ void TestScanLogic::pairReportSaysHowFar()
     for (const WorkbookFigure &figure : sheet.figures)
         captions << figure.caption;
     QCOMPARE(captions, (QStringList{"Server", "Started", "Time taken", "Stopped"}));
+    QCOMPARE(sheet.figures.at(1).type, ColumnType::DateTime);
     QCOMPARE(sheet.figures.constLast().value, stopped);
     QCOMPARE(sheet.rows, pairs.size());
 }
