@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs exactly the Debian 12 packages the project builds, runs and tests with,
-# and any further ones named as arguments (the package checkers of package.sh).
+# and any further ones named as arguments (what a script needs beyond the build: the
+# package checkers of package.sh, the Windows tools of windows-build.sh, ...).
 # Idempotent: packages already present are left alone and nothing is downloaded.
+# scripts/check-deps.py checks that this list names every package the build reads.
 set -euo pipefail
 
 packages=(
@@ -10,6 +12,7 @@ packages=(
     fonts-dejavu-core                 # a font for the windows and the offscreen tests
     unixodbc unixodbc-dev tdsodbc     # ODBC driver manager and the FreeTDS driver
     libxlsxwriter-dev                 # the workbook export
+    zlib1g-dev                        # libxlsxwriter's link line asks for -lz
     python3-openpyxl                  # the tests' independent reader of workbooks
     libsqlite3-dev                    # the TDS test server's data
     libssl-dev                        # the TDS test server's TLS
@@ -21,12 +24,14 @@ packages=(
 
 missing=()
 for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    [ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null)" = "install ok installed" ] ||
+        missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -q
-$sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+# Another apt or dpkg at work (an unattended upgrade) is waited for, not failed on.
+$sudo apt-get -o DPkg::Lock::Timeout=600 update -q
+$sudo apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends "${missing[@]}"

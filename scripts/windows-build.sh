@@ -3,6 +3,7 @@
 #
 #   scripts/windows-build.sh [step...]    steps: deps qt xlsxwriter program dist msi
 #                                         (all of them, in this order, when none is given)
+#                                         and sources (only the deb-src entries)
 #
 # Qt base for Windows is built once from Debian's source of the host's own Qt version
 # (its tools, moc, rcc and uic, run from the host's Qt), libxlsxwriter from Debian's
@@ -22,35 +23,64 @@ export ALLOC_WINDOWS_CACHE=$cache
 triple=x86_64-w64-mingw32
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
 jobs=$(nproc)
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
 
 log() { printf '%s windows-build: %s\n' "$(date -u +%H:%M:%S)" "$*"; }
 
-# Runs "$@" and says how long it took.
+# Runs "$@" and says how long it took, and how much CPU time (on a shared machine the
+# better measure).
 timed() {
-    local what=$1 start=$SECONDS
+    local TIMEFORMAT
+    TIMEFORMAT="windows-build: $1 took %0R s, CPU %0U s user + %0S s sys"
     shift
-    "$@"
-    log "$what took $(( (SECONDS - start) / 60 )) min $(( (SECONDS - start) % 60 )) s"
+    time "$@"
 }
 
 # --- packages and Debian's sources ---------------------------------------------------
 
-# A deb-src entry for the archive the machine already uses, written once.
+# Debian's source packages come from deb-src entries. When apt has none, one is added
+# for each Debian archive entry, in the format of the file it goes into: one-line
+# entries from sources.list into sources.list.d/debian-src.list, deb822 stanzas from
+# sources.list.d/debian.sources into sources.list.d/debian-src.sources. apt must then
+# read them and update, or they are removed again. The paths are apt's own, so that a
+# test can point this at a tree of its own (APT_CONFIG).
 ensure_deb_src() {
-    local list=/etc/apt/sources.list.d/debian.sources
-    local src=/etc/apt/sources.list.d/debian-src.sources
-    if grep -rqs '^deb-src\|^Types:.*deb-src' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+    local list parts sudo="" written=()
+    eval "$(apt-config shell list Dir::Etc::sourcelist/f parts Dir::Etc::sourceparts/d)"
+    parts=${parts%/}
+    [ -w "$parts" ] || [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    # An older version of this script wrote one-line entries into a .sources file,
+    # which apt cannot read.
+    if [ -f "$parts/debian-src.sources" ] &&
+        ! grep -qi '^Types:' "$parts/debian-src.sources"; then
+        log "removing $parts/debian-src.sources: one-line entries that apt cannot read"
+        $sudo rm -f "$parts/debian-src.sources"
+    fi
+    if grep -Eqs '^[[:space:]]*deb-src[[:space:]]' "$list" "$parts"/*.list ||
+        grep -Eiqs '^Types:.*[[:space:]]deb-src([[:space:]]|$)' "$parts"/*.sources; then
         return
     fi
-    log "adding the deb-src entry $src"
-    if [ -f "$list" ]; then
-        sed 's/^Types:.*/Types: deb-src/' "$list" | $sudo tee "$src" >/dev/null
-    else
-        sed -n 's/^deb /deb-src /p' /etc/apt/sources.list | $sudo tee "$src" >/dev/null
+    if [ -f "$list" ] && grep -Eq '^[[:space:]]*deb[[:space:]]' "$list"; then
+        sed -En 's/^[[:space:]]*deb[[:space:]]+/deb-src /p' "$list" |
+            $sudo tee "$parts/debian-src.list" >/dev/null
+        written+=("$parts/debian-src.list")
     fi
-    $sudo apt-get update -q
+    if [ -f "$parts/debian.sources" ]; then
+        sed -E 's/^Types:.*/Types: deb-src/I' "$parts/debian.sources" |
+            $sudo tee "$parts/debian-src.sources" >/dev/null
+        written+=("$parts/debian-src.sources")
+    fi
+    if [ ${#written[@]} -eq 0 ]; then
+        echo "windows-build: no Debian archive found in $list or $parts/debian.sources;" \
+            "add a deb-src entry for it by hand" >&2
+        return 1
+    fi
+    log "added the deb-src entries ${written[*]}"
+    if ! $sudo apt-get -o DPkg::Lock::Timeout=600 update -q; then
+        $sudo rm -f "${written[@]}"
+        echo "windows-build: apt failed with the deb-src entries added; removed them" \
+            "again (${written[*]})" >&2
+        return 1
+    fi
 }
 
 step_deps() {
@@ -59,18 +89,22 @@ step_deps() {
     # and the demo, with its own fonts (Tahoma among them).
     scripts/install-deps.sh g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
         libz-mingw-w64-dev dpkg-dev icoutils zip wixl msitools wine wine64 fonts-wine
-    ensure_deb_src
 }
+
+# Only the deb-src entries (the qt and xlsxwriter steps add them when they need a
+# source).
+step_sources() { ensure_deb_src; }
 
 # Unpacks Debian's source of package $1 at version $2 under $cache/src, once;
 # prints the directory.
 debian_source() {
     local pkg=$1 version=$2 dir
     mkdir -p "$cache/src"
-    dir=$(find "$cache/src" -maxdepth 1 -type d -name "$pkg-${version%%-*}" | head -1)
+    dir=$(find "$cache/src" -maxdepth 1 -type d -name "$pkg-${version%%-*}" -print -quit)
     if [ -z "$dir" ]; then
+        ensure_deb_src >&2
         (cd "$cache/src" && apt-get source -q "$pkg=$version" >&2)
-        dir=$(find "$cache/src" -maxdepth 1 -type d -name "$pkg-${version%%-*}" | head -1)
+        dir=$(find "$cache/src" -maxdepth 1 -type d -name "$pkg-${version%%-*}" -print -quit)
     fi
     echo "$dir"
 }
@@ -191,15 +225,16 @@ imports() { $triple-objdump -p "$1" | sed -n 's/^\tDLL Name: //p'; }
 # Copies into $dist every DLL that a file there imports and that Windows lacks,
 # until nothing is missing; fails on a DLL found nowhere.
 gather_dlls() {
-    local file dll found missing=1 d
+    local file dll found missing=1 d dirs=()
+    mapfile -t dirs < <(dll_dirs)
     while [ "$missing" = 1 ]; do
         missing=0
-        while read -r file; do
-            for dll in $(imports "$file"); do
+        while IFS= read -r -d '' file; do
+            while read -r dll; do
                 [ -e "$dist/$dll" ] && continue
-                echo "$dll" | tr 'A-Z' 'a-z' | grep -Eq "$system_dll_pattern" && continue
+                [[ ${dll,,} =~ $system_dll_pattern ]] && continue
                 found=""
-                for d in $(dll_dirs); do
+                for d in "${dirs[@]}"; do
                     [ -e "$d/$dll" ] && found="$d/$dll" && break
                 done
                 if [ -z "$found" ]; then
@@ -208,8 +243,8 @@ gather_dlls() {
                 fi
                 cp "$found" "$dist/"
                 missing=1
-            done
-        done < <(find "$dist" -iname '*.exe' -o -iname '*.dll')
+            done < <(imports "$file")
+        done < <(find "$dist" \( -iname '*.exe' -o -iname '*.dll' \) -print0)
     done
 }
 
@@ -222,7 +257,7 @@ step_dist() {
     cp "$cache/qt/plugins/platforms/qwindows.dll" "$dist/platforms/"
     cp "$cache/qt/plugins/styles/qwindowsvistastyle.dll" "$dist/styles/"
     gather_dlls
-    find "$dist" -iname '*.exe' -o -iname '*.dll' | xargs $triple-strip --strip-unneeded
+    find "$dist" \( -iname '*.exe' -o -iname '*.dll' \) -exec $triple-strip --strip-unneeded {} +
     log "dist: $(find "$dist" -type f | wc -l) files, $(du -sh "$dist" | cut -f1)"
     (cd "$build_dir" && rm -rf "$name" && cp -r dist "$name" && zip -q -r -9 "$name.zip" "$name" &&
         rm -rf "$name")
@@ -254,14 +289,14 @@ upgrade_code=B6AE3785-F537-420A-860B-26D9EDCEBB91   # as in the .wxs file: never
 
 # Reads the MSI back: its properties, and the files it installs against the folder.
 check_msi() {
-    local msi=$1 version=$2 work=$3 props
+    local msi=$1 version=$2 work=$3 props wanted
     # Each table is read whole before it is searched: under pipefail, a grep -q that
     # stops at its match would fail the pipe when msiinfo is still writing.
     grep -q '^Template: x64;1033$' <<<"$(msiinfo suminfo "$msi")" ||
         { echo "windows-build: the MSI is not for x64" >&2; return 1; }
     props=$(msiinfo export "$msi" Property | tr -d '\r')
-    printf '%s\n' "ProductVersion	$version" "UpgradeCode	{$upgrade_code}" "ALLUSERS	1" |
-        grep -qvxF -f <(echo "$props") &&
+    wanted=$(printf '%s\n' "ProductVersion	$version" "UpgradeCode	{$upgrade_code}" "ALLUSERS	1")
+    grep -qvxF -f <(echo "$props") <<<"$wanted" &&
         { echo "windows-build: the MSI's properties are wrong:" >&2; echo "$props" >&2; return 1; }
     grep -q "{$upgrade_code}" <<<"$(msiinfo export "$msi" Upgrade)" ||
         { echo "windows-build: the MSI replaces no older version" >&2; return 1; }
@@ -276,6 +311,12 @@ check_msi() {
 main() {
     local steps=("$@")
     [ ${#steps[@]} -gt 0 ] || steps=(deps qt xlsxwriter program dist msi)
+    # One build of the cache at a time: another one waits, then reuses what it built.
+    if [[ " ${steps[*]} " =~ \ (qt|xlsxwriter)\  ]]; then
+        mkdir -p "$cache"
+        exec 9>"$cache/.lock"
+        flock -n 9 || { log "waiting for another build of $cache"; flock 9; }
+    fi
     for s in "${steps[@]}"; do
         timed "$s" "step_$s"
     done

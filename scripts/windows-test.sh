@@ -6,12 +6,15 @@
 #   ALLOC_TDS_PORT        requires encryption: every login is a TLS handshake
 #   ALLOC_TDS_SLOW_PORT   delays every reply by a second: a statement to stop with Esc
 # What cannot run under Wine, and why: tests/windows/CMakeLists.txt. The last line is
-# CTest's summary. Builds what is missing first (scripts/windows-build.sh).
+# CTest's summary. Builds what is missing first (scripts/windows-build.sh). The servers
+# end with the script, whether the tests pass, fail or are interrupted (Ctrl+C).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 if [ "${1:-}" != --inside ]; then
     start=$SECONDS
+    # iproute2: ip, to bring up the namespace's loopback.
+    scripts/install-deps.sh iproute2
     scripts/windows-build.sh deps qt xlsxwriter program
     scripts/build.sh tdsserver >/dev/null
     echo "windows-test: builds took $((SECONDS - start)) s"
@@ -23,6 +26,12 @@ if [ "${1:-}" != --inside ]; then
 fi
 
 ip link set lo up
+# A Wine prefix of the tests' own, made once; Wine's .NET and HTML engines are not
+# wanted (their installers would ask). Set before the trap, whose wineserver -k must
+# end this prefix's server and no other.
+export WINEPREFIX=$PWD/build/windows/wineprefix
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDEBUG=-all
 server=build/default/tests/tdsserver/tdsserver
 logs=build/windows/test-logs
 rm -rf "$logs"
@@ -37,33 +46,29 @@ stop() {
 }
 trap stop EXIT
 
-# Starts a demo server with the further options given; prints its port.
+# Starts a demo server with the further options given, logging to $logs/tdsserver-$1.log,
+# and sets $port to where it listens. (Not in a $(...): its process would be the
+# subshell's, out of the trap's reach.)
 start_server() {
-    local log=$logs/tdsserver-$#.log
+    local log=$logs/tdsserver-$1.log
+    shift
     "$server" --port 0 --login demo:demo:DemoAccounts \
         --database DemoAccounts:tests/tdsserver/demo/demo.sql "$@" >"$log" 2>&1 &
     pids+=($!)
     for _ in $(seq 300); do
-        local port
         port=$(sed -n 's/^TDS test server listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$log")
-        if [ -n "$port" ]; then
-            echo "$port"
-            return 0
-        fi
+        [ -n "$port" ] && return 0
         sleep 0.1
     done
     cat "$log" >&2
     return 1
 }
-ALLOC_TDS_PORT=$(start_server --encryption required)
-ALLOC_TDS_SLOW_PORT=$(start_server --latency 1000)
+start_server encrypted --encryption required
+ALLOC_TDS_PORT=$port
+start_server slow --latency 1000
+ALLOC_TDS_SLOW_PORT=$port
 export ALLOC_TDS_PORT ALLOC_TDS_SLOW_PORT
 
-# A Wine prefix of the tests' own, made once; Wine's .NET and HTML engines are not
-# wanted (their installers would ask).
-export WINEPREFIX=$PWD/build/windows/wineprefix
-export WINEDLLOVERRIDES="mscoree,mshtml="
-export WINEDEBUG=-all
 start=$SECONDS
 if [ ! -d "$WINEPREFIX" ]; then
     wineboot --init >"$logs/wineboot.log" 2>&1
@@ -79,7 +84,7 @@ echo "windows-test: Wine ready in $((SECONDS - start)) s"
 # keyboard from another.
 start=$SECONDS
 status=0
-ctest --preset windows | tee "$logs/ctest.log" || status=$?
+ctest --preset windows --no-tests=error | tee "$logs/ctest.log" || status=$?
 echo "windows-test: tests took $((SECONDS - start)) s"
 grep 'tests passed' "$logs/ctest.log" || echo "windows-test: CTest gave no summary"
 exit "$status"

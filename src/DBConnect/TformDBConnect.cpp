@@ -13,8 +13,10 @@
 #include "widgets/ErrorBoxes.h"
 #include "widgets/WindowSetup.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -181,6 +183,7 @@ void TformDBConnect::done(int result)
 {
     session->disconnect(this);
     discovery->disconnect(this);
+    qApp->removeEventFilter(this);
     m_wait.reset();
     FormClose();
     QDialog::done(result);
@@ -199,6 +202,32 @@ void TformDBConnect::mmoConstringDblClick()
 void TformDBConnect::cbbServernameDblClick()
 {
     discovery->start();
+    // The wait cursor alone does not say what is awaited.
+    if (discovery->running())
+        showServerTip(QStringLiteral("Looking for SQL Servers\u2026"), discovery->waitMs + 5000);
+}
+
+// Under the server box, until the time given or the next key.
+void TformDBConnect::showServerTip(const QString &text, int ms)
+{
+    QToolTip::showText(cbbServername->mapToGlobal(QPoint(0, cbbServername->height())), text,
+                       cbbServername, {}, ms);
+    // The tooltip hides itself on any key and lets the key go on, so Esc would
+    // close the dialog too: the dialog looks first, as the last filter installed.
+    qApp->removeEventFilter(this);
+    qApp->installEventFilter(this);
+}
+
+bool TformDBConnect::eventFilter(QObject *watched, QEvent *event)
+{
+    const auto *widget = qobject_cast<QWidget *>(watched);
+    if (event->type() == QEvent::KeyPress && QToolTip::isVisible() && widget
+        && widget->window() == this
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        QToolTip::hideText();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TformDBConnect::cbb1DblClick()
@@ -255,13 +284,11 @@ void TformDBConnect::discoveryStateChanged()
     const Session::State state = discovery->state();
     if (state != Session::State::Finished && state != Session::State::Failed)
         return;
+    QToolTip::hideText();   // the wait is over
     replaceItems(cbbServername, discovery->names(), cbbServername->currentText());
     if (state == Session::State::Failed)
         return ErrorBoxes::showUnhandled(this, discovery->message());
     if (cbbServername->count() > 0)
         return cbbServername->showPopup();
-    // Under the box, for ten seconds or until the next key.
-    QToolTip::showText(cbbServername->mapToGlobal(QPoint(0, cbbServername->height())),
-                       ServerDiscovery::nothingAnswered(discovery->waitMs), cbbServername, {},
-                       10000);
+    showServerTip(ServerDiscovery::nothingAnswered(discovery->waitMs), 10000);
 }

@@ -63,6 +63,8 @@ public slots:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // Esc while a tooltip of the dialog shows closes the tooltip, not the dialog.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void createControls();
@@ -70,6 +72,7 @@ private:
     void showBusy();
     void sessionStateChanged();
     void discoveryStateChanged();
+    void showServerTip(const QString &text, int ms);
 
     std::optional<WaitCursor> m_wait;   // while a session runs
 };

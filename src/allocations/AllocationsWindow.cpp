@@ -57,7 +57,7 @@ AllocationsWindow::AllocationsWindow(const QString &connectionString,
     connect(m_session, &AllocationsSession::stateChanged, this,
             &AllocationsWindow::stateChanged);
     connect(m_session, &AllocationsSession::found, this, &AllocationsWindow::take);
-    resize(1000, 640);
+    WindowSetup::fitToScreen(this, {1000, 640});
     m_session->start();
 }
 
@@ -66,7 +66,7 @@ void AllocationsWindow::createControls()
     lblStatus = named(new QLabel(this), "lblStatus");
     lblStatus->setWordWrap(true);
     lblStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    btnRefresh = named(new QPushButton(QStringLiteral("Read again"), this), "btnRefresh");
+    btnRefresh = named(new QPushButton(QStringLiteral("&Read again"), this), "btnRefresh");
     btnRefresh->setToolTip(QStringLiteral("Reads the allocations again (F5)"));
 
     grdTransactions = grid(this, m_transactions, "grdTransactions");

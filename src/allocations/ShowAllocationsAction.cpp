@@ -9,7 +9,7 @@ namespace ShowAllocationsAction {
 
 QAction *addTo(QTableView *grid)
 {
-    auto *action = WindowSetup::named(new QAction(QStringLiteral("Show allocations…"), grid),
+    auto *action = WindowSetup::named(new QAction(QStringLiteral("Show &allocations…"), grid),
                                       "actShowAllocations");
     auto *separator = new QAction(grid);
     separator->setSeparator(true);

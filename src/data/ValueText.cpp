@@ -238,4 +238,26 @@ QString grouped(const QString &plain)
     return whole + (point < 0 ? QString() : plain.mid(point));
 }
 
+QString figure(const QString &plain)
+{
+    if (plain.isEmpty())
+        return {};
+    QString text = plain;
+    qsizetype point = text.indexOf(u'.');
+    if (point < 0) {
+        point = text.size();
+        text += u'.';
+    }
+    while (text.size() - point - 1 > 2 && text.endsWith(u'0'))
+        text.chop(1);
+    while (text.size() - point - 1 < 2)
+        text += u'0';
+    return grouped(text);
+}
+
+QString count(qint64 number)
+{
+    return grouped(QString::number(number));
+}
+
 } // namespace ValueText

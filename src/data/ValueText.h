@@ -51,4 +51,13 @@ inline constexpr qsizetype gridCharacters = 1000;
 // the locale: "-98753.09" as "-98,753.09", "1234567" as "1,234,567".
 [[nodiscard]] QString grouped(const QString &plain);
 
+// An amount for reading, in the one style of every figure the program writes
+// out: grouped as above, with at least two decimals and every further digit that
+// is not a trailing zero, so nothing is rounded: "2469135.7" as "2,469,135.70",
+// "-0.125" as "-0.125", "12" as "12.00"; empty stays empty.
+[[nodiscard]] QString figure(const QString &plain);
+
+// A count for reading, grouped as above: 1234567 as "1,234,567".
+[[nodiscard]] QString count(qint64 number);
+
 } // namespace ValueText

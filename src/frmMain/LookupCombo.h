@@ -23,11 +23,19 @@ public:
 
     void showPopup() override;
 
+    // What the type-ahead says about the text typed so far; empty when nothing
+    // is typed. Shown as a tooltip at the box.
+    [[nodiscard]] QString typeAheadNote() const { return m_note; }
+
 protected:
     void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void fitRowHeight();
+    void showTyped(const QString &typed, bool found);
+
+    QString m_note;
 
     LookupTable *m_table;
     QList<int> m_columnChars;

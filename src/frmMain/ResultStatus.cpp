@@ -71,7 +71,8 @@ Text finding(const Finding &shown, const std::optional<Account> &selected)
     const QString label = accountLabel(shown.account);
     const Text found = outcome(shown);
     if (selected == shown.account)
-        return {label + u'\n' + found.brief, label + QStringLiteral(": ") + found.full + u'.'};
+        return {label + u'\n' + found.brief, label + QStringLiteral(": ") + found.full + u'.',
+                found.brief};
     const QString notSelected =
         selected ? QStringLiteral("It is not the selected account, %1; press GO to check it.")
                        .arg(accountLabel(*selected))
@@ -106,7 +107,7 @@ QString absoluteSum(const QStringList &values)
         if (!total.addMagnitude(text))
             return {};
     }
-    return ValueText::grouped(total.text());
+    return ValueText::figure(total.text());
 }
 
 } // namespace ResultStatus

@@ -13,11 +13,14 @@ class Query;
 // account the grid shows and what was found there.
 namespace ResultStatus {
 
-// Two short lines for the narrow place beside "GO", and the whole sentence.
+// Two short lines for the narrow place beside "GO", and the whole sentence;
+// whole is the brief line that carries the figures (the count and the amount),
+// never to be shortened; empty when no line does.
 struct Text
 {
     QString brief;
     QString full;
+    QString whole{};
 };
 
 // What one "GO" found for an account.
@@ -41,9 +44,9 @@ struct Finding
 [[nodiscard]] Finding found(const Account &account, const Query &q, qint64 milliseconds);
 
 // The exact sum of decimals written with a point ("-1234.5"), each taken without
-// its sign so that differences do not cancel out, in thousands grouped by commas
-// ("1,234.50") with as many decimals as the longest value; empty when a value is
-// not such a decimal or longer than 20 + 6 digits.
+// its sign so that differences do not cancel out, as a figure for reading
+// ("1,234.50": grouped, at least two decimals, nothing rounded); empty when a
+// value is not such a decimal or longer than 20 + 6 digits.
 [[nodiscard]] QString absoluteSum(const QStringList &values);
 
 } // namespace ResultStatus

@@ -35,7 +35,8 @@ using WindowSetup::place;
 namespace {
 
 constexpr int statusLeft = 658;
-constexpr int statusRightMargin = 8;
+constexpr int margin = 8;
+constexpr int gridTop = 51;
 
 } // namespace
 
@@ -87,7 +88,7 @@ void TformMain::createControls()
     BitBtn1->setGeometry(448, 8, 97, 37);
 
     wwDBGrid1 = named(new QTableView(this), "wwDBGrid1");
-    wwDBGrid1->setGeometry(8, 51, 768, 502);
+    wwDBGrid1->setGeometry(margin, gridTop, 768, 502);
     wwDBGrid1->setModel(ds);
     wwDBGrid1->verticalHeader()->hide();
     wwDBGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -101,7 +102,12 @@ void TformMain::createControls()
     btnAllAccounts->setEnabled(false);
 
     lblStatus = named(new StatusLabel(this), "lblStatus");
-    lblStatus->setGeometry(statusLeft, 5, qMax(0, width() - statusLeft - statusRightMargin), 40);
+    lblStatus->setGeometry(statusLeft, 5, qMax(0, width() - statusLeft - margin), 40);
+    lblStatusLine = named(new QLabel(this), "lblStatusLine");
+    lblStatusLine->setTextFormat(Qt::PlainText);
+    lblStatusLine->setWordWrap(true);
+    lblStatusLine->setFixedHeight(2 * lblStatusLine->fontMetrics().lineSpacing() + 4);
+    lblStatusLine->hide();
     GridActions::attach(wwDBGrid1, [this] { return session->exportFileName(); })
         ->setWorkbookSheets(
             [this] { return QList{ModelSheet::of(session->exportSheetName(), *ds)}; });
@@ -140,6 +146,7 @@ void TformMain::connectHandlers()
     connect(session->qLookup, &Query::currentRowChanged, this,
             &TformMain::showCurrentAccount);
     connect(session, &DiscrepancySession::statusChanged, this, &TformMain::showStatus);
+    connect(lblStatus, &StatusLabel::tooNarrowChanged, this, &TformMain::showStatusLine);
     connect(session, &Session::stateChanged, this, &TformMain::sessionStateChanged);
     connect(new QShortcut(Qt::Key_Escape, this), &QShortcut::activated, session,
             &Session::stop);
@@ -251,7 +258,22 @@ void TformMain::accountsChanged()
 void TformMain::showStatus()
 {
     const ResultStatus::Text text = session->status();
-    lblStatus->setStatus(text.brief, text.full);
+    lblStatus->setStatus(text.brief, text.full, text.whole);
+    lblStatusLine->setText(text.full);
+}
+
+// Where the status beside "GO" cannot show its figures whole, the window grows by
+// a status line below the grid that shows the whole sentence, and sheds it again
+// once the figures fit.
+void TformMain::showStatusLine(bool shown)
+{
+    if (shown == !lblStatusLine->isHidden())
+        return;
+    lblStatusLine->setText(lblStatus->fullText());
+    lblStatusLine->setVisible(shown);
+    const int room = lblStatusLine->height() + margin;
+    resize(width(), height() + (shown ? room : -room));
+    layOut();
 }
 
 // While a statement runs, nothing else can start one; the grid stays usable. What
@@ -289,9 +311,24 @@ void TformMain::closeEvent(QCloseEvent *event)
         [this] { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); });
 }
 
-// The status follows the window's right edge; every other control keeps its place.
 void TformMain::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    lblStatus->resize(qMax(0, width() - statusLeft - statusRightMargin), lblStatus->height());
+    layOut();
+}
+
+// The grid grows with the window, the status beside "GO" follows its right edge
+// and the status line, when shown, its bottom edge; every other control keeps its
+// place.
+void TformMain::layOut()
+{
+    const int inner = qMax(0, width() - 2 * margin);
+    lblStatus->resize(qMax(0, width() - statusLeft - margin), lblStatus->height());
+    int bottom = height() - margin;
+    if (!lblStatusLine->isHidden()) {
+        lblStatusLine->setGeometry(margin, bottom - lblStatusLine->height(), inner,
+                                   lblStatusLine->height());
+        bottom = lblStatusLine->y() - margin;
+    }
+    wwDBGrid1->setGeometry(margin, gridTop, inner, qMax(0, bottom - gridTop));
 }

@@ -42,6 +42,7 @@ public:
     QPushButton *BitBtn1;
     QTableView *wwDBGrid1;
     StatusLabel *lblStatus;     // beside "GO": the connection, what runs, what the grid shows
+    QLabel *lblStatusLine;      // below the grid, the whole status when lblStatus is too narrow
     QPushButton *btnAllAccounts;   // checks every account of the listed module at once
 
 public slots:
@@ -78,6 +79,8 @@ private:
     void showCurrentAccount();
     void accountsChanged();
     void showStatus();
+    void showStatusLine(bool shown);
+    void layOut();
     void sessionStateChanged();
     void showRowAllocations(const QModelIndex &index);
 };

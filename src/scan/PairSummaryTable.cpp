@@ -1,9 +1,11 @@
 #include "scan/PairSummaryTable.h"
 
+#include "data/ValueText.h"
 #include "scan/ScanText.h"
 #include "widgets/GridKeys.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
 
 namespace {
 
@@ -42,10 +44,12 @@ void PairSummaryTable::showPair(int row, const PairSummary &pair)
     const QString cells[Columns] = {
         pair.database,
         pair.module,
-        counted ? QStringLiteral("%1 of %2").arg(pair.checked).arg(pair.accounts) : QString(),
-        counted ? QString::number(pair.unbalanced) : QString(),
-        counted ? QString::number(pair.transactions) : QString(),
-        counted ? pair.total : QString(),
+        counted ? QStringLiteral("%1 of %2").arg(ValueText::count(pair.checked),
+                                                 ValueText::count(pair.accounts))
+                : QString(),
+        counted ? ValueText::count(pair.unbalanced) : QString(),
+        counted ? ValueText::count(pair.transactions) : QString(),
+        counted ? ValueText::figure(pair.total) : QString(),
         pair.state == PairSummary::State::Waiting ? QString()
                                                   : ScanText::duration(pair.elapsedMs),
         pair.stateText(),
@@ -58,4 +62,13 @@ void PairSummaryTable::showPair(int row, const PairSummary &pair)
         setItem(row, column, cell);
     }
     resizeColumnsToContents();
+}
+
+QSize PairSummaryTable::sizeHint() const
+{
+    int height = 2 * frameWidth() + horizontalHeader()->sizeHint().height()
+                 + rowCount() * verticalHeader()->defaultSectionSize();
+    if (horizontalScrollBar()->isVisible())
+        height += horizontalScrollBar()->sizeHint().height();
+    return {QTableWidget::sizeHint().width(), height};
 }

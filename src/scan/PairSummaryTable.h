@@ -17,4 +17,7 @@ public:
 
     void showPairs(const QList<PairSummary> &pairs);   // every line anew
     void showPair(int row, const PairSummary &pair);
+
+    // As high as its lines need, header and scroll bar included.
+    [[nodiscard]] QSize sizeHint() const override;
 };

@@ -2,6 +2,7 @@
 
 #include "allocations/ShowAllocationsAction.h"
 #include "data/TableSortModel.h"
+#include "data/ValueText.h"
 #include "scan/PairChooser.h"
 #include "scan/PairSummaryTable.h"
 #include "scan/ScanModel.h"
@@ -17,6 +18,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
@@ -50,14 +52,28 @@ ScanWindow::ScanWindow(const QString &connectionString, const QString &module,
     showFigures();
     showButtons();
     btnStart->setFocus();
-    resize(900, 600);
+    WindowSetup::fitToScreen(this, {900, 600});
+}
+
+// The per-pair table takes the lines it needs, up to a third of the window; the
+// results take the rest.
+void ScanWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitPairs();
+}
+
+void ScanWindow::fitPairs()
+{
+    grdPairs->setMaximumHeight(std::min(grdPairs->sizeHint().height(), height() / 3));
+    grdPairs->updateGeometry();
 }
 
 void ScanWindow::createControls()
 {
-    btnStart = named(new QPushButton(QStringLiteral("Start"), this), "btnStart");
-    btnStop = named(new QPushButton(QStringLiteral("Stop"), this), "btnStop");
-    btnResume = named(new QPushButton(QStringLiteral("Resume"), this), "btnResume");
+    btnStart = named(new QPushButton(QStringLiteral("&Start"), this), "btnStart");
+    btnStop = named(new QPushButton(QStringLiteral("S&top"), this), "btnStop");
+    btnResume = named(new QPushButton(QStringLiteral("&Resume"), this), "btnResume");
     pbAccounts = named(new QProgressBar(this), "pbAccounts");
     lblPairs = named(new QLabel(this), "lblPairs");
     auto *buttons = new QHBoxLayout;
@@ -70,7 +86,8 @@ void ScanWindow::createControls()
     auto *figures = new QGridLayout;
     figures->setHorizontalSpacing(fontMetrics().averageCharWidth() * 2);
     // Wide enough for the largest ledgers, so that the figures do not shift as they grow.
-    const int valueWidth = fontMetrics().horizontalAdvance(QStringLiteral("0000000 of 0000000"));
+    const int valueWidth =
+        fontMetrics().horizontalAdvance(QStringLiteral("0,000,000 of 0,000,000"));
     const auto figure = [&](const QString &caption, const char *name, int row, int column) {
         auto *value = named(new QLabel(this), name);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -89,7 +106,6 @@ void ScanWindow::createControls()
     figures->setColumnStretch(6, 1);
 
     grdPairs = named(new PairSummaryTable(this), "grdPairs");
-    grdPairs->setMaximumHeight(fontMetrics().height() * 12);
     lblStatus = named(new QLabel(this), "lblStatus");
     lblStatus->setWordWrap(true);
     lblStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -134,10 +150,23 @@ void ScanWindow::createGrid()
             return ScanReport::sheets(m_session->facts(), m_session->summaries(),
                                       *m_session->model(), *m_sorted);
         });
-    connect(ShowAllocationsAction::addTo(grdResults), &QAction::triggered, this,
-            [this] { chooseRow(grdResults->currentIndex(), true); });
-    connect(grdResults, &QAbstractItemView::activated, this,
-            [this](const QModelIndex &index) { chooseRow(index, false); });
+    QAction *allocations = ShowAllocationsAction::addTo(grdResults);
+    connect(allocations, &QAction::triggered, this,
+            [this] { showRowAllocations(grdResults->currentIndex()); });
+    actShowInMain = named(new QAction(QStringLiteral("Show in &main window"), grdResults),
+                          "actShowInMain");
+    grdResults->insertAction(grdResults->actions().value(1), actShowInMain);
+    actShowInMain->setEnabled(false);
+    connect(actShowInMain, &QAction::triggered, this,
+            [this] { showRowInMain(grdResults->currentIndex()); });
+    // A double-click or Enter means one thing on every row: its allocations.
+    connect(grdResults, &QAbstractItemView::activated, this, &ScanWindow::showRowAllocations);
+    const auto offerMain = [this] {
+        actShowInMain->setEnabled(ofMainDatabase(grdResults->currentIndex()));
+    };
+    connect(grdResults->selectionModel(), &QItemSelectionModel::currentChanged, this, offerMain);
+    connect(m_sorted, &QAbstractItemModel::modelReset, this, offerMain);
+    connect(m_sorted, &QAbstractItemModel::layoutChanged, this, offerMain);
 }
 
 bool ScanWindow::running() const
@@ -196,6 +225,7 @@ void ScanWindow::showPairs()
     lblPairs->setVisible(several);
     grdPairs->setVisible(several);
     grdPairs->showPairs(m_session->summaries());
+    fitPairs();
 }
 
 void ScanWindow::showPair(int pair)
@@ -211,10 +241,11 @@ void ScanWindow::showFigures()
     pbAccounts->setRange(0, progress < 0 ? 0 : 1000);   // busy until a list is known
     pbAccounts->setValue(std::max(progress, 0));
     lblPairs->setText(m_session->pairText());
-    lblChecked->setText(QStringLiteral("%1 of %2").arg(figures.checked).arg(figures.accounts));
-    lblUnbalanced->setText(QString::number(figures.unbalanced));
-    lblTransactions->setText(QString::number(figures.transactions));
-    lblTotal->setText(figures.total);
+    lblChecked->setText(QStringLiteral("%1 of %2").arg(ValueText::count(figures.checked),
+                                                        ValueText::count(figures.accounts)));
+    lblUnbalanced->setText(ValueText::count(figures.unbalanced));
+    lblTransactions->setText(ValueText::count(figures.transactions));
+    lblTotal->setText(ValueText::figure(figures.total));
     lblElapsed->setText(ScanText::duration(m_session->elapsedMs()));
     lblLeft->setText(m_session->timeLeft());
 }
@@ -238,16 +269,32 @@ void ScanWindow::showButtons()
 
 // A row of the main window's database shows its account through "GO"; a row of
 // another database, or "Show allocations…", opens the allocations behind it.
-void ScanWindow::chooseRow(const QModelIndex &index, bool allocations)
+bool ScanWindow::ofMainDatabase(const QModelIndex &index) const
+{
+    const QModelIndex row = m_sorted->mapToSource(index);
+    if (!row.isValid())
+        return false;
+    const ScanModel &model = *m_session->model();
+    return model.pairs().at(model.pairOfRow(row.row())).database == m_session->database();
+}
+
+void ScanWindow::showRowAllocations(const QModelIndex &index)
 {
     const QModelIndex row = m_sorted->mapToSource(index);
     if (!row.isValid())
         return;
     const ScanModel &model = *m_session->model();
     const ScanPair &pair = model.pairs().at(model.pairOfRow(row.row()));
-    const Account &account = model.accountOfRow(row.row());
-    if (!allocations && pair.database == m_session->database())
-        emit accountChosen(pair.module, account.key);
-    else
-        emit allocationsChosen(pair.database, account, model.transactionOfRow(row.row()));
+    emit allocationsChosen(pair.database, model.accountOfRow(row.row()),
+                           model.transactionOfRow(row.row()));
+}
+
+void ScanWindow::showRowInMain(const QModelIndex &index)
+{
+    if (!ofMainDatabase(index))
+        return;
+    const ScanModel &model = *m_session->model();
+    const int row = m_sorted->mapToSource(index).row();
+    emit accountChosen(model.pairs().at(model.pairOfRow(row)).module,
+                       model.accountOfRow(row).key);
 }

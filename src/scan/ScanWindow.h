@@ -56,14 +56,15 @@ public:
     QTableView *grdResults;
     PairChooser *pairChooser;
     PairSummaryTable *grdPairs;
+    QAction *actShowInMain;   // in the grid's context menu
 
 signals:
-    // A row of the main window's database was double-clicked or Enter pressed on
-    // it: show that account in "GO".
+    // "Show in main window" on a row of the main window's database: show that
+    // account in "GO".
     void accountChosen(const QString &module, const QString &key);
-    // "Show allocations…" on a row, or a double-click on a row of another database
-    // than the main window's: the allocations behind the row's transaction, on a
-    // connection to the row's database.
+    // "Show allocations…", a double-click or Enter on a row of any database: the
+    // allocations behind the row's transaction, on a connection to the row's
+    // database.
     void allocationsChosen(const QString &database, const Account &account,
                            std::optional<qint64> iFromRecID);
 
@@ -72,7 +73,11 @@ public slots:
     void btnStopClick();
     void btnResumeClick();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    void fitPairs();
     void createControls();
     void createGrid();
     void stateChanged(Session::State state);
@@ -80,7 +85,10 @@ private:
     void showPair(int pair);
     void showFigures();
     void showButtons();
-    void chooseRow(const QModelIndex &index, bool allocations);
+    void showRowAllocations(const QModelIndex &index);
+    void showRowInMain(const QModelIndex &index);
+    // The row's pair when it is of the main window's database.
+    [[nodiscard]] bool ofMainDatabase(const QModelIndex &index) const;
 
     QString m_module;
     ScanSession *m_session;

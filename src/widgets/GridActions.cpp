@@ -28,13 +28,13 @@ GridActions::GridActions(QTableView *view, std::function<QString()> suggestedFil
     , m_view(view)
     , m_suggestedFileName(std::move(suggestedFileName))
 {
-    addAction(tr("Copy"), "actCopy", &GridActions::copy)->setShortcut(QKeySequence::Copy);
-    addAction(tr("Copy with titles"), "actCopyWithTitles", &GridActions::copyWithTitles);
-    QAction *selectAll = addAction(tr("Select all"), "actSelectAll", nullptr);
+    addAction(tr("&Copy"), "actCopy", &GridActions::copy)->setShortcut(QKeySequence::Copy);
+    addAction(tr("Copy with &titles"), "actCopyWithTitles", &GridActions::copyWithTitles);
+    QAction *selectAll = addAction(tr("Select a&ll"), "actSelectAll", nullptr);
     selectAll->setShortcut(QKeySequence::SelectAll);
     connect(selectAll, &QAction::triggered, view, &QTableView::selectAll);
-    addAction(tr("Export CSV…"), "actExportCsv", &GridActions::exportCsv);
-    addAction(tr("Export workbook…"), "actExportWorkbook", &GridActions::exportWorkbook);
+    addAction(tr("Export CS&V…"), "actExportCsv", &GridActions::exportCsv);
+    addAction(tr("Export &workbook…"), "actExportWorkbook", &GridActions::exportWorkbook);
     view->setContextMenuPolicy(Qt::ActionsContextMenu);
     GridKeys::attach(view);
 }

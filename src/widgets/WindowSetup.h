@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 class QLabel;
@@ -28,6 +29,10 @@ void place(QLabel *label, const QRect &geometry);
 
 // Tab moves through widgets in this order.
 void setTabOrder(const QList<QWidget *> &widgets);
+
+// Sizes a new window to preferred, or smaller where the screen it opens on (its
+// parent's) has less room, and places it within that screen's available area.
+void fitToScreen(QWidget *window, const QSize &preferred);
 
 // Shows an open window again, in front and active.
 void bringToFront(QWidget *window);

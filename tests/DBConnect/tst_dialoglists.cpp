@@ -71,6 +71,7 @@ private slots:
     void serverList();
     void serverListAfresh();
     void serverListFailure();
+    void discoveryShowsItsWait();
 
     void databaseList_data();
     void databaseList();
@@ -199,6 +200,28 @@ void TestDialogLists::serverListFailure()
     QCOMPARE(box->currentText(), QStringLiteral("typed-server"));
     QVERIFY(m_dialog->isVisible());
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// The server box says what it waits for; Esc on the tooltip closes the tooltip,
+// not the dialog, and a second Esc cancels the dialog.
+void TestDialogLists::discoveryShowsItsWait()
+{
+    showDialog();
+    QComboBox *box = m_dialog->cbbServername;
+    QTest::mouseDClick(box->lineEdit(), Qt::LeftButton);
+    QTest::mouseRelease(box->lineEdit(), Qt::LeftButton);
+    QVERIFY(m_dialog->discovery->running());
+    QVERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), QStringLiteral("Looking for SQL Servers\u2026"));
+    QVERIFY(waitIdle(*m_dialog->discovery));
+    QCOMPARE(QToolTip::text(),
+             QStringLiteral("No SQL Server answered within 1 s; type the server's name"));
+
+    QTest::keyClick(box->lineEdit(), Qt::Key_Escape);
+    QTRY_VERIFY(!QToolTip::isVisible());   // it fades out
+    QVERIFY(m_dialog->isVisible());
+    QTest::keyClick(box->lineEdit(), Qt::Key_Escape);
+    QVERIFY(!m_dialog || !m_dialog->isVisible());
 }
 
 void TestDialogLists::databaseList_data()

@@ -27,6 +27,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -227,7 +228,7 @@ void TestAllocationsWindow::opensFromTheMainGrid()
     auto *action = grid->findChild<QAction *>(QStringLiteral("actShowAllocations"));
     QVERIFY(action);
     QCOMPARE(grid->actions().first(), action);
-    QCOMPARE(action->text(), "Show allocations…");
+    QCOMPARE(action->text(), "Show &allocations…");
     action->trigger();
     QCOMPARE(allocationWindows().size(), 1);
     QCOMPARE(cells(*window->grdTransactions, window->grdTransactions->currentIndex().row(),
@@ -299,6 +300,8 @@ void TestAllocationsWindow::closingStopsFirst()
     QPointer<AllocationsWindow> window =
         new AllocationsWindow(connectionString(demo), {"AP", "11", "S0011", "Supplier"});
     window->show();
+    // Whole on the screen (the test screen is smaller than the window would like).
+    QVERIFY(window->screen()->availableGeometry().contains(window->frameGeometry()));
     QTRY_COMPARE(m_server.server.batches().size(), 1);
     QVERIFY(!window->close());
     QVERIFY(window->isVisible());

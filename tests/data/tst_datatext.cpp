@@ -5,6 +5,7 @@
 #include "data/ValueOrder.h"
 #include "data/ValueText.h"
 
+#include <QLocale>
 #include <QTest>
 
 #include <charconv>
@@ -38,6 +39,8 @@ private slots:
     void amount();
     void grouped_data();
     void grouped();
+    void figure_data();
+    void figure();
     void displayText_data();
     void displayText();
     void decimalTotal_data();
@@ -365,6 +368,35 @@ void TestDataText::grouped()
     QFETCH(QString, plain);
     QFETCH(QString, text);
     QCOMPARE(ValueText::grouped(plain), text);
+}
+
+void TestDataText::figure_data()
+{
+    QTest::addColumn<QString>("plain");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("whole number") << "12" << "12.00";
+    QTest::newRow("zero") << "0" << "0.00";
+    QTest::newRow("nothing") << "" << "";
+    QTest::newRow("one decimal") << "2469135.7" << "2,469,135.70";
+    QTest::newRow("cents") << "2469135.78" << "2,469,135.78";
+    QTest::newRow("trailing zeros beyond the cents") << "98753.090000" << "98,753.09";
+    QTest::newRow("sub-cent digits kept") << "-0.125" << "-0.125";
+    QTest::newRow("sub-cent with trailing zero") << "1234.56780" << "1,234.5678";
+    QTest::newRow("negative millions") << "-1234567.5" << "-1,234,567.50";
+    QTest::newRow("beyond double precision")
+        << "19999999999999999.99" << "19,999,999,999,999,999.99";
+}
+
+// Figures for reading: one style, whatever the locale, nothing rounded.
+void TestDataText::figure()
+{
+    QFETCH(QString, plain);
+    QFETCH(QString, text);
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    QCOMPARE(ValueText::figure(plain), text);
+    QLocale::setDefault(before);
 }
 
 void TestDataText::displayText_data()

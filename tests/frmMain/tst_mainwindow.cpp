@@ -142,9 +142,11 @@ void TestMainWindow::windowAndControls()
                                  "btnAllAccounts"}));
     QVERIFY(!window.btnAllAccounts->isEnabled());   // no account list yet
 
-    // Nothing is anchored: a larger window leaves every control where it was.
+    // A larger window leaves every control but the grid where it was (the grid
+    // grows with it: see the layout's test).
     window.resize(1000, 700);
-    QCOMPARE(window.wwDBGrid1->geometry(), QRect(8, 51, 768, 502));
+    QCOMPARE(window.BitBtn1->geometry(), QRect(448, 8, 97, 37));
+    QCOMPARE(window.cbModule->geometry(), QRect(8, 24, 145, 21));
 }
 
 void TestMainWindow::startUpListsCustomers()

@@ -77,7 +77,7 @@ void TestStatusText::absoluteSum_data()
     QTest::addColumn<QStringList>("values");
     QTest::addColumn<QString>("sum");
 
-    QTest::newRow("empty") << QStringList() << "0";
+    QTest::newRow("empty") << QStringList() << "0.00";
     QTest::newRow("pairs that cancel")
         << QStringList{"250.00", "-250.00", "0.01", "-0.01", "0.00", "0.00"} << "500.02";
     QTest::newRow("one-sided, grouped")
@@ -85,6 +85,8 @@ void TestStatusText::absoluteSum_data()
     QTest::newRow("below one") << QStringList{"-0.01", "0.00"} << "0.01";
     QTest::newRow("leading point") << QStringList{"-.5", "+.25"} << "0.75";
     QTest::newRow("scales aligned") << QStringList{"1.5", "-0.25", "2"} << "3.75";
+    QTest::newRow("whole amounts") << QStringList{"1234", "-1"} << "1,235.00";
+    QTest::newRow("sub-cent digits kept") << QStringList{"0.125", "-0.5"} << "0.625";
     QTest::newRow("beyond double precision")
         << QStringList{"9999999999999999.99", "-9999999999999999.99", "0.01"}
         << "19,999,999,999,999,999.99";
@@ -184,6 +186,8 @@ void TestStatusText::finding()
     const ResultStatus::Text text = ResultStatus::finding(shown, selected);
     QCOMPARE(text.brief, brief);
     QCOMPARE(text.full, full);
+    // The line of the figures is kept whole; a grid of another account has none.
+    QCOMPARE(text.whole, selected == shown.account ? brief.section(u'\n', 1) : QString());
 }
 
 void TestStatusText::exportFileName_data()

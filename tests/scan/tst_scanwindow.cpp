@@ -38,6 +38,8 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QSet>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -89,7 +91,7 @@ private slots:
     void refusedLoginIsSaid();
     void closingStopsTheScanFirst();
     void unconfirmedStopIsGivenUp();
-    void enterOnARowRunsGoInTheMainWindow();
+    void showInMainWindowRunsGo();
     void keyboardAlone();
     void keysStopAndClose_data();
     void keysStopAndClose();
@@ -176,8 +178,8 @@ void TestScanWindow::everyAccountAsGoShowsIt_data()
     QTest::addColumn<QString>("module");
     QTest::addColumn<int>("accounts");
     QTest::addColumn<QString>("outOfBalance");   // 250.00 + 250.00 + 0.01 + 0.01 each
-    QTest::newRow("customers") << "AR" << 300 << "15000.60";
-    QTest::newRow("suppliers") << "AP" << 200 << "10000.40";
+    QTest::newRow("customers") << "AR" << 300 << "15,000.60";
+    QTest::newRow("suppliers") << "AP" << 200 << "10,000.40";
 }
 
 // Every account of the module checked once, in batches that hold the template
@@ -193,6 +195,33 @@ void TestScanWindow::everyAccountAsGoShowsIt()
     QCOMPARE(list.size(), accounts);
 
     ScanWindow *window = openScan(module, list);
+    // Whole on the screen (the test screen is smaller than the window would like).
+    QVERIFY(window->screen()->availableGeometry().contains(window->frameGeometry()));
+    // Every button, and every command of the grid's menu, has a letter of its own.
+    const auto lettersOf = [](const QStringList &texts) {
+        QSet<QString> letters;
+        for (const QString &text : texts) {
+            const QString letter = QKeySequence::mnemonic(text).toString();
+            if (letter.isEmpty() || letters.contains(letter))
+                return QString(text);
+            letters.insert(letter);
+        }
+        return QString();
+    };
+    QStringList buttons;
+    for (const QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
+        if (qobject_cast<const QPushButton *>(button) || qobject_cast<const QCheckBox *>(button))
+            buttons << button->text();
+    }
+    QStringList commands;
+    for (const QAction *action : window->grdResults->actions()) {
+        if (!action->isSeparator())
+            commands << action->text();
+    }
+    QCOMPARE(buttons.size(), 6);
+    QCOMPARE(lettersOf(buttons), QString());
+    QCOMPARE(commands.size(), 7);
+    QCOMPARE(lettersOf(commands), QString());
     QCOMPARE(window->windowTitle(),
              QStringLiteral("All %1 accounts – DemoAccounts on 127.0.0.1,%2")
                  .arg(module)
@@ -383,10 +412,10 @@ void TestScanWindow::unconfirmedStopIsGivenUp()
     QCOMPARE(m_server.server.start(m_server.port), m_server.port);
 }
 
-// The main window opens the scan of the module its list holds (once); Enter on a
-// row of it shows that account through "GO" there, switching the main window's
-// list back to the scan's module when it holds the other one.
-void TestScanWindow::enterOnARowRunsGoInTheMainWindow()
+// The main window opens the scan of the module its list holds (once); "Show in
+// main window" on a row of it shows that account through "GO" there, switching
+// the main window's list back to the scan's module when it holds the other one.
+void TestScanWindow::showInMainWindowRunsGo()
 {
     ModalWatcher watcher;
     TformMain main;
@@ -411,7 +440,8 @@ void TestScanWindow::enterOnARowRunsGoInTheMainWindow()
     QVERIFY(row < rows->rowCount());
     scan->grdResults->setFocus();
     scan->grdResults->setCurrentIndex(rows->index(row, 3));
-    QTest::keyClick(scan->grdResults, Qt::Key_Return);
+    QVERIFY(scan->actShowInMain->isEnabled());
+    scan->actShowInMain->trigger();
     QVERIFY(waitIdle(main));
 
     QCOMPARE(main.cbModule->currentText(), "AR");
@@ -642,8 +672,9 @@ void TestScanWindow::workbookHoldsTheSummaryAndEveryCell()
 
 // The server's databases listed on master, two more ticked and AP too: every pair
 // checked in turn, the grid led by database and module, a summary line per pair
-// (the database that is not an accounting one skipped with the server's word), and
-// a row of another database asks for its allocations rather than "GO".
+// (the database that is not an accounting one skipped with the server's word);
+// Enter on a row of any database asks for its allocations, and only a row of the
+// main window's database can be shown there.
 void TestScanWindow::severalDatabasesAndBothModules()
 {
     QList<Account> list;
@@ -688,6 +719,11 @@ void TestScanWindow::severalDatabasesAndBothModules()
                                                    " 127.0.0.1,%1").arg(m_server.port));
     QVERIFY(scanEnds(*window));
     QVERIFY(std::is_sorted(bar.cbegin(), bar.cend()));
+    // The summary takes the lines it needs, up to a third of the window.
+    const int third = window->height() / 3;
+    QVERIFY(window->grdPairs->height() <= third);
+    QVERIFY(window->grdPairs->height()
+            >= std::min(window->grdPairs->sizeHint().height(), third));
     QCOMPARE(window->pbAccounts->value(), window->pbAccounts->maximum());
     QVERIFY(std::any_of(left.cbegin(), left.cend(),
                         [](const QString &text) { return text.startsWith(u"about "); }));
@@ -738,13 +774,21 @@ void TestScanWindow::severalDatabasesAndBothModules()
         }
         return false;
     };
+    // Enter (as a double-click) means the allocations on a row of any database;
+    // only a row of the main window's database can be shown there.
     QVERIFY(enterOn("DemoTrading", "U0007"));
     QCOMPARE(allocations.size(), 1);
     QCOMPARE(allocations.first().at(0), "DemoTrading");
     const auto account = allocations.first().at(1).value<Account>();
     QCOMPARE(QStringList({account.module, account.key}), (QStringList{"AP", "7"}));
-    QVERIFY(chosen.isEmpty());
+    QVERIFY(!window->actShowInMain->isEnabled());
+    window->actShowInMain->trigger();
     QVERIFY(enterOn(demo, "S0011"));
+    QCOMPARE(allocations.size(), 2);
+    QCOMPARE(allocations.last().at(0), demo);
+    QVERIFY(chosen.isEmpty());
+    QVERIFY(window->actShowInMain->isEnabled());
+    window->actShowInMain->trigger();
     QCOMPARE(chosen.size(), 1);
     QCOMPARE(chosen.first(), (QVariantList{"AP", "11"}));
 

@@ -112,8 +112,8 @@ void TestGridActions::contextMenu()
 {
     QCOMPARE(m_view->contextMenuPolicy(), Qt::ActionsContextMenu);
     QCOMPARE(actionNames(*m_view),
-             QStringList({"Copy", "Copy with titles", "Select all", "Export CSV…",
-                          "Export workbook…"}));
+             QStringList({"&Copy", "Copy with &titles", "Select a&ll", "Export CS&V…",
+                          "Export &workbook…"}));
     QCOMPARE(action("actCopy")->shortcut(), QKeySequence(QKeySequence::Copy));
     QCOMPARE(action("actSelectAll")->shortcut(), QKeySequence(QKeySequence::SelectAll));
 }
@@ -304,7 +304,7 @@ void TestGridActions::menuKeysOpenTheMenuAtTheCell()
     QCOMPARE(menu->pos(), m_view->viewport()->mapToGlobal(cell.bottomLeft()));
     QTest::keyClick(menu, Qt::Key_Down);
     QTest::keyClick(menu, Qt::Key_Down);
-    QCOMPARE(menu->activeAction()->text(), QStringLiteral("Copy with titles"));
+    QCOMPARE(menu->activeAction()->text(), QStringLiteral("Copy with &titles"));
     QTest::keyClick(menu, Qt::Key_Return);
     QTRY_VERIFY(!QApplication::activePopupWidget());
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("iFromRecID\n-3"));
