@@ -27,7 +27,7 @@ public:
         if (value.isNull())
             return;
         m_any = true;
-        if (m_column.type == ColumnType::Float)
+        if (floating())
             m_float += value.toDouble();
         else
             m_exact.add(value.toString());
@@ -37,7 +37,7 @@ public:
     {
         if (!m_any)
             return {};
-        if (m_column.type == ColumnType::Float)
+        if (floating())
             return m_float;
         return m_exact.text();
     }
@@ -45,7 +45,7 @@ public:
     // CAST(ISNULL(this, 0) - ISNULL(other, 0) AS NUMERIC(18, 2)).
     [[nodiscard]] QString minus(const AmountSum &other) const
     {
-        if (m_column.type == ColumnType::Float)
+        if (floating())
             return Cents::rounded(m_float - other.m_float);
         DecimalTotal difference(m_column.scale);
         difference.add(m_exact.text());
@@ -55,6 +55,12 @@ public:
     }
 
 private:
+    // A float or real amount adds up in binary, as the server's SUM does.
+    [[nodiscard]] bool floating() const
+    {
+        return m_column.type == ColumnType::Float || m_column.type == ColumnType::Real;
+    }
+
     QueryColumn m_column;
     bool m_any = false;
     double m_float = 0;
@@ -125,13 +131,19 @@ ResultTable summary(const AllocationsFound &found, const QList<Transaction> &tra
     const Columns at = columnsOf(allocations);
     const QueryColumn local = allocations.columns[at.local];
     const QueryColumn foreign = allocations.columns[at.foreign];
+    // The server's SUM of a real is a float.
+    const auto sumOf = [](const QueryColumn &amount, const QString &name) {
+        return QueryColumn{name,
+                           amount.type == ColumnType::Real ? ColumnType::Float : amount.type,
+                           amount.scale};
+    };
     ResultTable table;
     table.columns = {{QStringLiteral("TransactionID"), ColumnType::Integer, 0},
                      {QStringLiteral("Trandifference"), ColumnType::Decimal, 2},
-                     {QStringLiteral("AllocatedTo"), local.type, local.scale},
-                     {QStringLiteral("ForeignAllocatedTo"), foreign.type, foreign.scale},
-                     {QStringLiteral("AllocatedFrom"), local.type, local.scale},
-                     {QStringLiteral("ForeignAllocatedFrom"), foreign.type, foreign.scale}};
+                     sumOf(local, QStringLiteral("AllocatedTo")),
+                     sumOf(foreign, QStringLiteral("ForeignAllocatedTo")),
+                     sumOf(local, QStringLiteral("AllocatedFrom")),
+                     sumOf(foreign, QStringLiteral("ForeignAllocatedFrom"))};
     table.columns += found.posted.columns;
     const QHash<qint64, int> posted = postedRows(found.posted);
     for (const Transaction &transaction : transactions) {

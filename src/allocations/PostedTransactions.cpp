@@ -45,8 +45,7 @@ std::optional<qint64> key(const QVariant &value, const QueryColumn &column)
         if (const auto number = wholeNumber(value.toString()))
             return number;
         break;
-    case ColumnType::Float:
-    case ColumnType::Other:
+    default:
         break;
     }
     throw notAKey(column, value.toString());

@@ -30,16 +30,15 @@ QString amountText(const QVariant &value, const QueryColumn &column)
     switch (column.type) {
     case ColumnType::Integer:
         return QString::number(value.toLongLong());
-    case ColumnType::Float: {
+    case ColumnType::Float:
+    case ColumnType::Real: {
         const QString text = ValueText::amount(value.toDouble());
         const qsizetype point = text.indexOf(u'.');
         if (point >= 0 && text.size() - point - 1 > floatDecimals)
             return QString::number(value.toDouble(), 'f', floatDecimals);
         return text;
     }
-    case ColumnType::Decimal:
-    case ColumnType::Text:
-    case ColumnType::Other:
+    default:
         break;
     }
     return value.toString();

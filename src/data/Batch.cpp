@@ -96,7 +96,7 @@ void fetchResult(SQLHSTMT stmt, SQLSMALLINT columnCount, BatchResult &result,
     for (SQLSMALLINT i = 1; i <= columnCount; ++i) {
         buffers.emplace_back(stmt, SQLUSMALLINT(i));
         result.columns.append(buffers.back().column());
-        result.values.emplace_back(buffers.back().column().type);
+        result.values.emplace_back(buffers.back().column().type, buffers.back().column().scale);
     }
     const bool bindAll = std::none_of(buffers.cbegin(), buffers.cend(),
                                       [](const ColumnBuffer &b) { return b.needsGetData(); });

@@ -39,6 +39,7 @@ private:
     void appendBytes(const char *data, SQLLEN length, ColumnValues &values,
                      BlockPool &pool) const;
     void appendWideData(SQLHSTMT stmt, ColumnValues &values, BlockPool &pool) const;
+    void appendBinaryData(SQLHSTMT stmt, ColumnValues &values, BlockPool &pool) const;
 
     QueryColumn m_column;
     SQLUSMALLINT m_number = 0;

@@ -1,6 +1,10 @@
 #include "data/ColumnValues.h"
 
+#include "data/ValueText.h"
+
+#include <algorithm>
 #include <bit>
+#include <string>
 
 namespace {
 
@@ -8,8 +12,9 @@ constexpr qsizetype wordBits = 64;
 
 } // namespace
 
-ColumnValues::ColumnValues(ColumnType type)
+ColumnValues::ColumnValues(ColumnType type, int scale)
     : m_type(type)
+    , m_scale(scale)
 {
 }
 
@@ -43,6 +48,15 @@ void ColumnValues::appendText(QStringView text, BlockPool &pool)
     appendSlot(m_text.append(text, pool), false, pool);
 }
 
+void ColumnValues::appendBytes(QByteArrayView bytes, BlockPool &pool)
+{
+    // Widened to code units, a byte each, so that the text blocks hold them.
+    std::u16string units(size_t(bytes.size()), u'\0');
+    std::transform(bytes.begin(), bytes.end(), units.begin(),
+                   [](char byte) { return char16_t(uchar(byte)); });
+    appendText(QStringView(units), pool);
+}
+
 bool ColumnValues::isNull(qsizetype row) const
 {
     return (m_nullBits.at(row / wordBits) >> (row % wordBits) & 1) != 0;
@@ -52,18 +66,43 @@ QVariant ColumnValues::value(qsizetype row) const
 {
     if (row < 0 || row >= size() || isNull(row))
         return {};
+    const qint64 slot = m_slots.at(row);
     switch (m_type) {
     case ColumnType::Integer:
-        return qlonglong(m_slots.at(row));
+        return qlonglong(slot);
+    case ColumnType::Bit:
+        return slot != 0;
     case ColumnType::Float:
-        return std::bit_cast<double>(m_slots.at(row));
+    case ColumnType::Real:
+        return std::bit_cast<double>(slot);
+    case ColumnType::Date:
+        return ValueText::date(slot);
+    case ColumnType::Time:
+        return ValueText::time(slot, m_scale);
+    case ColumnType::DateTime:
+        return ValueText::dateTime(slot, m_scale);
+    case ColumnType::Binary: {
+        const QStringView units = text(row);
+        QByteArray bytes(units.size(), Qt::Uninitialized);
+        std::transform(units.begin(), units.end(), bytes.begin(),
+                       [](QChar unit) { return char(unit.unicode()); });
+        return bytes;
+    }
     case ColumnType::Decimal:
+    case ColumnType::Money:
     case ColumnType::Text:
     case ColumnType::Other:
+    case ColumnType::DateTimeOffset:
+    case ColumnType::Guid:
         break;
     }
+    return text(row).toString();
+}
+
+QStringView ColumnValues::text(qsizetype row) const
+{
     const TextBlocks::Position start = row == 0 ? 0 : m_slots.at(row - 1);
-    return m_text.text(start, m_slots.at(row)).toString();
+    return m_text.text(start, m_slots.at(row));
 }
 
 void ColumnValues::recycle(BlockPool &pool)

@@ -4,22 +4,29 @@
 #include "data/Query.h"
 #include "data/TextBlocks.h"
 
+#include <QByteArrayView>
 #include <QStringView>
 #include <QVariant>
 
 // Every value of one result column, stored compactly in blocks that never move:
-// numbers in place, texts one after another, a bit per row for NULL. value()
-// builds the QVariant on demand, so a fetch allocates nothing per row. Appends
-// take their blocks from pool; recycle() gives them back. Move-only.
+// numbers, dates and times in place, texts one after another, a bit per row for
+// NULL. value() builds the QVariant on demand (see ColumnType), so a fetch
+// allocates nothing per row. Appends take their blocks from pool; recycle() gives
+// them back. Move-only.
 class ColumnValues
 {
 public:
-    explicit ColumnValues(ColumnType type);
+    // scale: the decimals of a second its dates and times are shown with.
+    explicit ColumnValues(ColumnType type, int scale = 0);
 
     void appendNull(BlockPool &pool);
+    // Integer, Bit; Date as its day number, Time as 100 ns ticks of the day, DateTime
+    // as 100 ns ticks since 0001-01-01 (CivilTime).
     void appendInteger(qlonglong value, BlockPool &pool);
-    void appendFloat(double value, BlockPool &pool);
-    void appendText(QStringView text, BlockPool &pool);   // Text, Decimal and Other
+    void appendFloat(double value, BlockPool &pool);   // Float, Real
+    // Text, Decimal, Money, Other, and the DateTimeOffset and Guid texts.
+    void appendText(QStringView text, BlockPool &pool);
+    void appendBytes(QByteArrayView bytes, BlockPool &pool);   // Binary
 
     [[nodiscard]] qsizetype size() const { return m_slots.size(); }
     [[nodiscard]] bool isNull(qsizetype row) const;
@@ -29,10 +36,12 @@ public:
     void recycle(BlockPool &pool);
 
 private:
+    [[nodiscard]] QStringView text(qsizetype row) const;   // a text value's code units
     void appendSlot(qint64 slot, bool null, BlockPool &pool);
 
     ColumnType m_type;
+    int m_scale;
     BlockArray<qint64> m_slots;      // the integer, the double's bits, or where the text ends
     BlockArray<quint64> m_nullBits;  // bit row % 64 of word row / 64
-    TextBlocks m_text;
+    TextBlocks m_text;   // Binary: a byte a code unit
 };

@@ -165,6 +165,10 @@ QString mssqlConnectionString(const QStringList &params, const Driver &driver)
         // Without it FreeTDS may fall back to TDS 5.0, which sends the password in clear.
         attributes.append({QStringLiteral("TDS_Version"), QStringLiteral("7.4"), {}});
         attributes.append({QStringLiteral("ClientCharset"), QStringLiteral("UTF-8"), {}});
+        // Long values (text, ntext, the MAX types) whole: FreeTDS then sends the SET
+        // TEXTSIZE that Microsoft's drivers send by themselves; without it the server
+        // cuts them at 4 KB.
+        attributes.append({QStringLiteral("TextSize"), QStringLiteral("2147483647"), {}});
         // Everything encrypted, or no connection: by default only the login is, and a
         // server (or whoever answers in its place) that says it cannot encrypt gets
         // the login in the clear.

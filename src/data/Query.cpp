@@ -227,9 +227,5 @@ QString Query::fieldAsText(const QString &name) const
 
 QString Query::displayText(const QVariant &value, ColumnType type)
 {
-    if (value.isNull())
-        return {};
-    if (type == ColumnType::Float)
-        return ValueText::amount(value.toDouble());
-    return value.toString();
+    return ValueText::display(value, type);
 }

@@ -14,20 +14,39 @@ class Connection;
 struct BatchResult;
 struct StatementRun;
 
-enum class ColumnType { Integer, Decimal, Float, Text, Other };
+// The kind of a result column, and the value a query gives for it (NULL is a null
+// QVariant, apart from an empty text or binary value):
+enum class ColumnType {
+    Integer,          // tinyint, smallint, int, bigint: qlonglong
+    Decimal,          // numeric, decimal: the exact QString the server sent ("-123.45")
+    Float,            // float: double
+    Text,             // char, varchar, nchar, nvarchar, (max), text, ntext, xml: QString
+    Other,            // any other type: the driver's text of it
+    Bit,              // bit: bool
+    Money,            // money, smallmoney: the exact QString, four decimals ("-12.3400")
+    Real,             // real: the single-precision value as a double
+    Date,             // date: QString "2026-11-02"
+    Time,             // time(n): QString "14:05:09.1234567" with scale decimals
+    DateTime,         // datetime, smalldatetime, datetime2(n): QString
+                      // "2026-11-02 14:05:09.123" with scale decimals
+    DateTimeOffset,   // datetimeoffset(n): QString "2026-11-02 14:05:09.1234567 +01:00"
+    Guid,             // uniqueidentifier: QString, upper case, 8-4-4-4-12
+    Binary,           // binary, varbinary, (max): QByteArray
+};
 
 struct QueryColumn
 {
     QString name;
     ColumnType type = ColumnType::Other;
-    int scale = 0;   // decimals of a Decimal column
+    // Decimals of a Decimal or Money column, of a second of a Time, DateTime or
+    // DateTimeOffset column (3 for datetime, 0 for smalldatetime).
+    int scale = 0;
 };
 
 // SQL held as lines. open() runs the lines joined by CR LF as one batch, fetches
 // every row into memory and frees the statement, so several queries can be open
-// on one connection. Values: Integer as qlonglong, Decimal as the exact QString
-// the server sent ("-123.45"), Float as double, Text as QString, NULL as a null
-// QVariant. Failures throw DatabaseError.
+// on one connection. Values as ColumnType says, exactly as the server sent them.
+// Failures throw DatabaseError.
 //
 // Threads: a query and its connection are used by one thread at a time (any
 // thread, handed over with the usual happens-before, e.g. a queued signal or
@@ -89,8 +108,8 @@ public:
     [[nodiscard]] QVariant fieldValue(const QString &name) const;
     [[nodiscard]] QString fieldAsText(const QString &name) const;
 
-    // How a person reads a value: NULL empty, Decimal exactly as sent, Float as
-    // an amount without binary noise.
+    // How a person reads a value (ValueText::display): NULL empty, the rest as SQL
+    // Server's own tools show it.
     [[nodiscard]] static QString displayText(const QVariant &value, ColumnType type);
 
 signals:

@@ -1,5 +1,7 @@
 #include "data/TableModel.h"
 
+#include "data/ValueText.h"
+
 QVariant TableModel::sortKey(int row, int column) const
 {
     return value(row, column);
@@ -16,9 +18,12 @@ QVariant TableModel::data(const QModelIndex &index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
-        return displayText(value(index.row(), index.column()), column(index.column()));
+        return ValueText::gridText(value(index.row(), index.column()),
+                                   column(index.column()).type);
     case Qt::TextAlignmentRole:
         return alignment(column(index.column()));
+    case TextRole:
+        return displayText(value(index.row(), index.column()), column(index.column()));
     case ValueRole:
         return value(index.row(), index.column());
     case SortRole:
@@ -55,6 +60,9 @@ QVariant TableModel::alignment(const QueryColumn &column)
     case ColumnType::Integer:
     case ColumnType::Decimal:
     case ColumnType::Float:
+    case ColumnType::Real:
+    case ColumnType::Money:
+    case ColumnType::Bit:
         return int(Qt::AlignRight | Qt::AlignVCenter);
     default:
         return {};
@@ -72,5 +80,7 @@ QueryColumn TableModel::columnOf(const QAbstractItemModel &model, int column)
 
 QString TableModel::textOf(const QAbstractItemModel &model, int row, int column)
 {
-    return model.data(model.index(row, column), Qt::DisplayRole).toString();
+    const QModelIndex index = model.index(row, column);
+    const QVariant whole = model.data(index, TextRole);
+    return (whole.isValid() ? whole : model.data(index, Qt::DisplayRole)).toString();
 }

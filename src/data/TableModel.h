@@ -26,6 +26,7 @@ public:
     static constexpr int ColumnRole = Qt::UserRole + 1;   // of the header: a QueryColumn
     static constexpr int SortRole = Qt::UserRole + 2;
     static constexpr int SortKindRole = Qt::UserRole + 3;   // of the header: a ColumnType
+    static constexpr int TextRole = Qt::UserRole + 4;       // a cell's whole text
 
     using QAbstractTableModel::QAbstractTableModel;
 
@@ -48,6 +49,7 @@ public:
 
     // A column of any model: its QueryColumn, or a text column titled as its header.
     [[nodiscard]] static QueryColumn columnOf(const QAbstractItemModel &model, int column);
-    // A cell of any model as the grid shows it.
+    // A cell of any model as copy and the exports take it: its whole text (the
+    // grid cuts a long text or binary value, ValueText::gridText).
     [[nodiscard]] static QString textOf(const QAbstractItemModel &model, int row, int column);
 };

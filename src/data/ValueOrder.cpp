@@ -1,5 +1,7 @@
 #include "data/ValueOrder.h"
 
+#include "data/CivilTime.h"
+
 #include <QString>
 
 namespace {
@@ -77,10 +79,30 @@ int compare(const QVariant &a, const QVariant &b, ColumnType type)
     switch (type) {
     case ColumnType::Integer:
         return threeWay(a.toLongLong(), b.toLongLong());
+    case ColumnType::Bit:
+        return threeWay(a.toBool(), b.toBool());
     case ColumnType::Float:
+    case ColumnType::Real:
         return threeWay(a.toDouble(), b.toDouble());
     case ColumnType::Decimal:
+    case ColumnType::Money:
         return compareDecimals(a.toString(), b.toString());
+    case ColumnType::Date:
+    case ColumnType::Time:
+    case ColumnType::DateTime:
+    case ColumnType::Guid:
+        // Fixed-width texts, in the order of their values.
+        return threeWay(QString::compare(a.toString(), b.toString()), 0);
+    case ColumnType::DateTimeOffset: {
+        // By the instant, whatever offset each was written with.
+        const auto momentA = CivilTime::parse(a.toString());
+        const auto momentB = CivilTime::parse(b.toString());
+        if (momentA && momentB)
+            return threeWay(momentA->utcTicks(), momentB->utcTicks());
+        break;
+    }
+    case ColumnType::Binary:
+        return threeWay(a.toByteArray().compare(b.toByteArray()), 0);
     case ColumnType::Text:
     case ColumnType::Other:
         break;

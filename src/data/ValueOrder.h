@@ -6,7 +6,8 @@
 #include <QVariant>
 
 // The order of values of a result column, as a person sorting a grid expects:
-// NULL first, numbers by value (decimals exactly), texts as the locale sorts them.
+// NULL first, numbers by value (decimals and money exactly), dates and times by
+// value (datetimeoffset by the instant), texts as the locale sorts them.
 namespace ValueOrder {
 
 // Negative, zero or positive as a sorts before, with or after b.

@@ -107,7 +107,7 @@ WorkbookSheet summary(const ScanFacts &facts, const ScanModel &model)
         {QStringLiteral("Server"), facts.server},
         {QStringLiteral("Database"), facts.database},
         {QStringLiteral("Module"), facts.module},
-        {QStringLiteral("Started"), startedText(facts)},
+        {QStringLiteral("Started"), startedText(facts), ColumnType::DateTime, 0},
         {QStringLiteral("Time taken"), ScanText::duration(facts.elapsedMs)},
         count(QStringLiteral("Accounts in the list"), model.accounts(0).size()),
         count(QStringLiteral("Accounts checked"), model.checked(0)),
@@ -146,7 +146,7 @@ WorkbookSheet pairSummary(const ScanFacts &facts, const QList<PairSummary> &pair
     sheet.name = QStringLiteral("Summary");
     sheet.figures = {
         {QStringLiteral("Server"), facts.server},
-        {QStringLiteral("Started"), startedText(facts)},
+        {QStringLiteral("Started"), startedText(facts), ColumnType::DateTime, 0},
         {QStringLiteral("Time taken"), ScanText::duration(facts.elapsedMs)},
         {QStringLiteral("Stopped"), pairsStoppedText(facts, pairs)},
     };

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QStringList>
 #include <QTableView>
 
 GridActions *GridActions::attach(QTableView *view, std::function<QString()> suggestedFileName)
@@ -107,21 +108,24 @@ void GridActions::exportWorkbook()
     if (path.isEmpty())
         return;
     ExportFolder::remember(path);
-    int numbersAsText = 0;
+    QStringList asText;
     try {
         const WaitCursor wait;
         const Workbook::File file = Workbook::build(
             m_workbookSheets ? m_workbookSheets()
                              : QList<WorkbookSheet>{ModelSheet::of(name, *m_view->model())});
         GridText::writeFile(path, file.bytes);
-        numbersAsText = file.numbersAsText;
+        if (file.numbersAsText > 0)
+            asText.append(SheetText::numbersAsText(file.numbersAsText));
+        if (file.datesAsText > 0)
+            asText.append(SheetText::datesAsText(file.datesAsText));
     } catch (const std::exception &error) {
         ErrorBoxes::showError(m_view->window(), tr("The workbook was not written."),
                               ErrorBoxes::messageOf(error));
         return;
     }
-    if (numbersAsText > 0) {
+    if (!asText.isEmpty()) {
         QMessageBox::information(m_view->window(), tr("Export workbook"),
-                                 SheetText::numbersAsText(numbersAsText));
+                                 asText.join(u'\n'));
     }
 }

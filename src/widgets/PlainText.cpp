@@ -6,7 +6,11 @@ namespace PlainText {
 
 QString toolTip(const QString &text)
 {
-    return text.isEmpty() ? QString() : Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
+    // A tooltip is read as markup only when it looks like markup: any other text
+    // stays as it is, so that it reads back as written.
+    if (!Qt::mightBeRichText(text))
+        return text;
+    return Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
 }
 
 QString windowTitle(const QString &text)

@@ -1,5 +1,7 @@
 #include "workbook/SheetText.h"
 
+#include "workbook/SheetDate.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -54,10 +56,11 @@ QString numberFormat(ColumnType type, int scale)
     case ColumnType::Integer:
         return QStringLiteral("0");
     case ColumnType::Decimal:
+    case ColumnType::Money:
         return scale > 0 ? QStringLiteral("#,##0.") + QString(scale, u'0')
                          : QStringLiteral("#,##0");
     default:
-        return {};
+        return SheetDate::numberFormat(type, scale);
     }
 }
 
@@ -83,7 +86,7 @@ int displayWidth(QStringView text)
 
 int numberWidth(QStringView text, ColumnType type, int scale)
 {
-    if (type != ColumnType::Decimal)
+    if (type != ColumnType::Decimal && type != ColumnType::Money)
         return int(text.size());
     const bool sign = text.startsWith(u'-');
     qsizetype whole = text.indexOf(u'.');
@@ -130,6 +133,19 @@ QString numbersAsText(int count)
                          "spreadsheet cell holds exactly: they were written as text")
               .arg(count);
     return what + QStringLiteral(", so that no digit is lost.");
+}
+
+QString datesAsText(int count)
+{
+    const QString what = count == 1
+        ? QStringLiteral("1 date or time is one a spreadsheet's date cell cannot hold "
+                         "exactly (before 1900-03-01, finer than a millisecond or with an "
+                         "offset from UTC): it was written as text")
+        : QStringLiteral("%1 dates or times are ones a spreadsheet's date cell cannot hold "
+                         "exactly (before 1900-03-01, finer than a millisecond or with an "
+                         "offset from UTC): they were written as text")
+              .arg(count);
+    return what + QStringLiteral(", as the grid shows them.");
 }
 
 } // namespace SheetText

@@ -15,8 +15,9 @@ namespace SheetText {
 [[nodiscard]] int significantDigits(QStringView text);
 
 // The number format of a column's values: "0" for integers (as the grid shows
-// them), thousands grouped with the column's decimals for decimals ("#,##0.00"),
-// empty (the spreadsheet's general format) for the rest.
+// them), thousands grouped with the column's decimals for decimals and money
+// ("#,##0.00", "#,##0.0000"), a date format for dates and times (SheetDate), empty
+// (the spreadsheet's general format) for the rest.
 [[nodiscard]] QString numberFormat(ColumnType type, int scale);
 
 // How many characters wide a text shows: East Asian wide characters count two,
@@ -37,5 +38,7 @@ namespace SheetText {
 
 // What a person is told when count numbers were written as text (count > 0).
 [[nodiscard]] QString numbersAsText(int count);
+// What a person is told when count dates or times were written as text (count > 0).
+[[nodiscard]] QString datesAsText(int count);
 
 } // namespace SheetText

@@ -1,5 +1,6 @@
 #include "workbook/Workbook.h"
 
+#include "workbook/SheetDate.h"
 #include "workbook/SheetText.h"
 
 #include <QDir>
@@ -130,6 +131,7 @@ public:
     }
 
     int numbersAsText() const { return m_numbersAsText; }
+    int datesAsText() const { return m_datesAsText; }
 
 private:
     // numberFormat: of the column's numbers, null for the general one.
@@ -140,7 +142,8 @@ private:
             return;
         switch (described.type) {
         case ColumnType::Integer:
-        case ColumnType::Decimal: {
+        case ColumnType::Decimal:
+        case ColumnType::Money: {
             const int digits = SheetText::significantDigits(value);
             if (digits >= 0 && digits <= exactDigits) {
                 number(row, column, value.toDouble(), numberFormat);
@@ -152,10 +155,17 @@ private:
             text(row, column, value, digits > exactDigits ? m_formats.right() : nullptr);
             break;
         }
-        case ColumnType::Float: {
+        case ColumnType::Bit:
+            number(row, column, value == u'1' ? 1 : 0, nullptr);
+            widen(column, 1);
+            return;
+        case ColumnType::Float:
+        case ColumnType::Real: {
             bool ok = false;
             const double amount = value.toDouble(&ok);
-            if (ok && std::isfinite(amount)) {
+            // The writer keeps 16 significant digits: the largest doubles would
+            // then read back as infinite.
+            if (ok && std::isfinite(QString::number(amount, 'g', 16).toDouble())) {
                 number(row, column, amount, nullptr);
                 widen(column, int(value.size()));
                 return;
@@ -163,6 +173,19 @@ private:
             text(row, column, value, nullptr);
             break;
         }
+        case ColumnType::Date:
+        case ColumnType::Time:
+        case ColumnType::DateTime:
+        case ColumnType::DateTimeOffset:
+            if (const auto serial = SheetDate::serial(value, described.type)) {
+                number(row, column, *serial, numberFormat);
+                widen(column, int(SheetDate::numberFormat(described.type, described.scale)
+                                      .size()));
+                return;
+            }
+            ++m_datesAsText;
+            text(row, column, value, nullptr);
+            break;
         default:
             text(row, column, value, nullptr);
             break;
@@ -208,6 +231,7 @@ private:
     QList<QueryColumn> m_columns;
     QList<int> m_widths;
     int m_numbersAsText = 0;
+    int m_datesAsText = 0;
 };
 
 void checkSize(const WorkbookSheet &sheet, const QString &name)
@@ -253,6 +277,7 @@ File build(const QList<WorkbookSheet> &sheets)
         SheetWriter writer(sheet, names.at(i), formats);
         writer.write(sheets.at(i));
         file.numbersAsText += writer.numbersAsText();
+        file.datesAsText += writer.datesAsText();
     }
     // Closing writes the file and frees the workbook, whether it succeeds or not.
     const lxw_error closed = workbook_close(book.release());

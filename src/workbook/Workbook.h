@@ -21,6 +21,7 @@ struct File
 {
     QByteArray bytes;        // the .xlsx file
     int numbersAsText = 0;   // numbers of more than 15 significant digits
+    int datesAsText = 0;     // dates and times a date cell cannot hold exactly
 };
 
 // Throws std::runtime_error saying what failed: a sheet whose rows do not fit

@@ -242,8 +242,9 @@ void TestAllocationsLogic::sumsAsTheDiscrepancyQuery_data()
     }
     QTest::newRow("FLOAT amounts")
         << int(ColumnType::Float) << answer(ColumnType::Float, rows)
-        << QStringList{"12|0.01|100.004||99.99||12|R12", "28|-250.00|||250|225|28|R28",
-                       "36|0.00|10.006|9|10.004|9|36|R36", "40|0.00|5||5||40|R40"};
+        << QStringList{"12|0.01|100.00399999999999||99.99||12|R12",
+                       "28|-250.00|||250|225|28|R28", "36|0.00|10.006|9|10.004|9|36|R36",
+                       "40|0.00|5||5||40|R40"};
     QTest::newRow("exact amounts")
         << int(ColumnType::Decimal) << answer(ColumnType::Decimal, decimals)
         << QStringList{"12|0.01|100.0040||99.9900||12|R12",

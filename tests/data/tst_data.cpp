@@ -207,7 +207,9 @@ void TestData::connectsWithConnectionString()
     QVERIFY(connection.connected());
     connection.connect();   // already connected: no second login
     QCOMPARE(m_server.logins().size(), 1);
-    QVERIFY(m_server.batches().isEmpty());   // connecting sends no statement
+    QVERIFY(m_server.batches().isEmpty());   // connecting sends no statement of ours,
+    // only the driver's setting that keeps long values whole
+    QCOMPARE(m_server.settingBatches(), QStringList{QStringLiteral("set textsize 2147483647 ")});
     connection.disconnect();
     QVERIFY(!connection.connected());
     connection.disconnect();
@@ -345,9 +347,10 @@ void TestData::everythingEncrypted()
     QCOMPARE(record.requested, tds::Encryption::On);
     QCOMPARE(record.answered, answered);
     QVERIFY(record.loginEncrypted);
-    QCOMPARE(record.requestsEncrypted, 3);
+    QCOMPARE(record.requestsEncrypted, 4);   // the driver's SET TEXTSIZE and our three
     QCOMPARE(record.requestsInClear, 0);
     QCOMPARE(m_server.batches().size(), 3);
+    QCOMPARE(m_server.settingBatches().size(), 1);
 }
 
 void TestData::serverThatCannotEncryptRefused()
@@ -391,7 +394,7 @@ void TestData::values_data()
         << QStringList{"2", "negative", "-123.45", "-98765.4321", "-2.25", "B2"};
     QTest::newRow("below one, float noise, empty string") << 2
         << QVariantList{3LL, "below one", "-0.05", "0.0001", 0.30000000000000004, ""}
-        << QStringList{"3", "below one", "-0.05", "0.0001", "0.3", ""};
+        << QStringList{"3", "below one", "-0.05", "0.0001", "0.30000000000000004", ""};
     QTest::newRow("rounded half away from zero, huge float") << 3
         << QVariantList{4LL, "rounded half away", "-2.68", "12.3457", 1e20, "C"}
         << QStringList{"4", "rounded half away", "-2.68", "12.3457", "100000000000000000000",
@@ -795,7 +798,7 @@ void TestData::modelShowsQuery()
     QCOMPARE(model.columnCount(), 6);
     QCOMPARE(model.headerData(2, Qt::Horizontal).toString(), "amount");
     QCOMPARE(model.data(model.index(1, 2)).toString(), "-123.45");
-    QCOMPARE(model.data(model.index(2, 4)).toString(), "0.3");
+    QCOMPARE(model.data(model.index(2, 4)).toString(), "0.30000000000000004");
     QCOMPARE(model.data(model.index(5, 1)).toString(), "");
     QCOMPARE(model.data(model.index(4, 3)).toString(),
              "-1234567890123456789012345678901234.5678");

@@ -1,3 +1,4 @@
+#include "data/CivilTime.h"
 #include "data/DecimalTotal.h"
 #include "data/OdbcDiagnostics.h"
 #include "data/Query.h"
@@ -6,6 +7,8 @@
 
 #include <QLocale>
 #include <QTest>
+
+#include <charconv>
 
 using Records = QList<DiagnosticRecord>;
 
@@ -22,6 +25,16 @@ private slots:
     void connectError();
     void decimal_data();
     void decimal();
+    void money_data();
+    void money();
+    void floating_data();
+    void floating();
+    void single_data();
+    void single();
+    void dateAndTime_data();
+    void dateAndTime();
+    void guidAndBinary();
+    void gridTextCutsLongValues();
     void amount_data();
     void amount();
     void grouped_data();
@@ -168,6 +181,152 @@ void TestDataText::decimal()
     QCOMPARE(ValueText::decimal(driverText), text);
 }
 
+void TestDataText::money_data()
+{
+    QTest::addColumn<QByteArray>("driverText");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("four decimals kept") << QByteArray("-922337203685477.5808")
+                                        << "-922337203685477.5808";
+    QTest::newRow("fewer decimals padded") << QByteArray("12.5") << "12.5000";
+    QTest::newRow("no point") << QByteArray("7") << "7.0000";
+    QTest::newRow("no leading zero") << QByteArray("-.0001") << "-0.0001";
+}
+
+void TestDataText::money()
+{
+    QFETCH(QByteArray, driverText);
+    QFETCH(QString, text);
+    QCOMPARE(ValueText::money(driverText), text);
+}
+
+void TestDataText::floating_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("0.1 + 0.2: the digits that tell it from 0.3")
+        << 0.1 + 0.2 << "0.30000000000000004";
+    QTest::newRow("cents") << -1234.56 << "-1234.56";
+    QTest::newRow("whole number") << 100.0 << "100";
+    QTest::newRow("zero") << 0.0 << "0";
+    QTest::newRow("negative zero") << -0.0 << "0";
+    QTest::newRow("large, no exponent") << 1e20 << "100000000000000000000";
+    QTest::newRow("small, no exponent") << 0.00001 << "0.00001";
+    QTest::newRow("15 significant digits") << 123456789.123456 << "123456789.123456";
+    QTest::newRow("1/3: seventeen digits") << 1.0 / 3.0 << "0.3333333333333333";
+    QTest::newRow("largest double: its shortest digits, then zeros")
+        << 1.7976931348623157e308
+        << "17976931348623157" + QString(292, u'0');
+}
+
+// The shortest text must read back as the very same double.
+void TestDataText::floating()
+{
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    const QString shown = ValueText::floating(value);
+    QCOMPARE(shown, text);
+    QCOMPARE(shown.toDouble(), value);
+}
+
+void TestDataText::single_data()
+{
+    QTest::addColumn<float>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("the float nearest 0.1") << 0.1F << "0.1";
+    QTest::newRow("1/3") << 1.0F / 3.0F << "0.33333334";
+    QTest::newRow("largest float") << 3.4028234663852886e38F
+                                   << "340282350000000000000000000000000000000";
+    QTest::newRow("negative") << -2.5F << "-2.5";
+    QTest::newRow("small") << 1.5e-7F << "0.00000015";
+}
+
+void TestDataText::single()
+{
+    QFETCH(float, value);
+    QFETCH(QString, text);
+    QCOMPARE(ValueText::single(value), text);
+    const QByteArray shown = text.toLatin1();
+    float back = 0;
+    std::from_chars(shown.data(), shown.data() + shown.size(), back);   // rounds correctly
+    QCOMPARE(back, value);
+}
+
+void TestDataText::dateAndTime_data()
+{
+    QTest::addColumn<QVariant>("value");   // of the column type below, as a query gives it
+    QTest::addColumn<ColumnType>("type");
+    QTest::addColumn<QString>("text");
+
+    // Ticks of 100 ns since 0001-01-01, as the data layer keeps them.
+    const auto at = [](int y, int m, int d, qint64 ofDay) {
+        return CivilTime::dayNumber({y, m, d}) * CivilTime::ticksPerDay + ofDay;
+    };
+    const qint64 second = CivilTime::ticksPerSecond;
+    const qint64 afternoon = (14 * 3600 + 5 * 60 + 9) * second;
+    QTest::newRow("date") << QVariant(ValueText::date(CivilTime::dayNumber({2026, 11, 2})))
+                          << ColumnType::Date << "2026-11-02";
+    QTest::newRow("first date") << QVariant(ValueText::date(0)) << ColumnType::Date
+                                << "0001-01-01";
+    QTest::newRow("last date")
+        << QVariant(ValueText::date(CivilTime::dayNumber({9999, 12, 31}))) << ColumnType::Date
+        << "9999-12-31";
+    QTest::newRow("datetime: milliseconds")
+        << QVariant(ValueText::dateTime(at(2026, 11, 2, afternoon + 1230000), 3))
+        << ColumnType::DateTime << "2026-11-02 14:05:09.123";
+    QTest::newRow("smalldatetime: no decimals")
+        << QVariant(ValueText::dateTime(at(2079, 6, 6, (23 * 60 + 59) * 60 * second), 0))
+        << ColumnType::DateTime << "2079-06-06 23:59:00";
+    QTest::newRow("datetime2(7): seven digits")
+        << QVariant(ValueText::dateTime(at(9999, 12, 31, CivilTime::ticksPerDay - 1), 7))
+        << ColumnType::DateTime << "9999-12-31 23:59:59.9999999";
+    QTest::newRow("datetime2(7): trailing zeros kept")
+        << QVariant(ValueText::dateTime(at(2000, 2, 29, 5000000), 7)) << ColumnType::DateTime
+        << "2000-02-29 00:00:00.5000000";
+    QTest::newRow("time(3)") << QVariant(ValueText::time(afternoon + 9990000, 3))
+                             << ColumnType::Time << "14:05:09.999";
+    QTest::newRow("time(0)") << QVariant(ValueText::time(0, 0)) << ColumnType::Time
+                             << "00:00:00";
+    QTest::newRow("datetimeoffset east")
+        << QVariant(ValueText::dateTimeOffset(at(2026, 11, 2, afternoon + 1234567), 7, 60))
+        << ColumnType::DateTimeOffset << "2026-11-02 14:05:09.1234567 +01:00";
+    QTest::newRow("datetimeoffset west, half hours")
+        << QVariant(ValueText::dateTimeOffset(at(2026, 11, 2, 0), 0, -330))
+        << ColumnType::DateTimeOffset << "2026-11-02 00:00:00 -05:30";
+}
+
+void TestDataText::dateAndTime()
+{
+    QFETCH(QVariant, value);
+    QFETCH(ColumnType, type);
+    QFETCH(QString, text);
+    QCOMPARE(ValueText::display(value, type), text);
+}
+
+void TestDataText::guidAndBinary()
+{
+    const uchar tail[8] = {0xB4, 0x2D, 0x00, 0xC0, 0x4F, 0xC9, 0x64, 0xFF};
+    QCOMPARE(ValueText::guid(0x6F9619FF, 0x8B86, 0xD011, tail),
+             QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF"));
+    const uchar zeros[8] = {};
+    QCOMPARE(ValueText::guid(0, 0, 0, zeros),
+             QStringLiteral("00000000-0000-0000-0000-000000000000"));
+    QCOMPARE(ValueText::display(QByteArray::fromHex("00ff1a"), ColumnType::Binary),
+             QStringLiteral("0x00FF1A"));
+    QCOMPARE(ValueText::display(QByteArray(""), ColumnType::Binary), QStringLiteral("0x"));
+    QCOMPARE(ValueText::display(QVariant(), ColumnType::Binary), QString());
+}
+
+void TestDataText::gridTextCutsLongValues()
+{
+    const QString limit(ValueText::gridCharacters, u'x');
+    QCOMPARE(ValueText::gridText(limit, ColumnType::Text), limit);
+    QCOMPARE(ValueText::gridText(limit + u'y', ColumnType::Text), limit + u'\u2026');
+    const QString hex = QStringLiteral("0x") + QStringLiteral("AB").repeated(600);
+    QCOMPARE(ValueText::gridText(QByteArray(600, '\xAB'), ColumnType::Binary),
+             hex.first(ValueText::gridCharacters) + u'\u2026');
+}
+
 void TestDataText::amount_data()
 {
     QTest::addColumn<double>("value");
@@ -250,8 +409,18 @@ void TestDataText::displayText_data()
     QTest::newRow("NULL text") << QVariant() << ColumnType::Text << "";
     QTest::newRow("integer") << QVariant(qlonglong(-42)) << ColumnType::Integer << "-42";
     QTest::newRow("decimal as sent") << QVariant("-0.10") << ColumnType::Decimal << "-0.10";
-    QTest::newRow("float as amount") << QVariant(2.675 * 3) << ColumnType::Float << "8.025";
+    QTest::newRow("float, shortest exact") << QVariant(2.675 * 3) << ColumnType::Float
+                                           << "8.024999999999999";
+    QTest::newRow("real, single precision") << QVariant(double(0.1F)) << ColumnType::Real
+                                            << "0.1";
     QTest::newRow("text") << QVariant("Ærøskøbing") << ColumnType::Text << "Ærøskøbing";
+    QTest::newRow("empty text") << QVariant(QString("")) << ColumnType::Text << "";
+    QTest::newRow("bit 1") << QVariant(true) << ColumnType::Bit << "1";
+    QTest::newRow("bit 0") << QVariant(false) << ColumnType::Bit << "0";
+    QTest::newRow("NULL bit") << QVariant() << ColumnType::Bit << "";
+    QTest::newRow("money as sent") << QVariant("-12.3400") << ColumnType::Money << "-12.3400";
+    QTest::newRow("guid as kept") << QVariant("6F9619FF-8B86-D011-B42D-00C04FC964FF")
+                                  << ColumnType::Guid << "6F9619FF-8B86-D011-B42D-00C04FC964FF";
 }
 
 void TestDataText::displayText()
@@ -311,6 +480,24 @@ void TestDataText::valueOrder_data()
     QTest::newRow("integers") << QVariant(qlonglong(-3)) << QVariant(qlonglong(2))
                               << int(ColumnType::Integer) << -1;
     QTest::newRow("floats") << QVariant(10.5) << QVariant(9.75) << int(ColumnType::Float) << 1;
+    QTest::newRow("bits") << QVariant(false) << QVariant(true) << int(ColumnType::Bit) << -1;
+    QTest::newRow("money by value") << QVariant("-922337203685477.5808")
+                                    << QVariant("-9.9999") << int(ColumnType::Money) << -1;
+    QTest::newRow("dates") << QVariant("0999-12-31") << QVariant("2026-01-01")
+                           << int(ColumnType::Date) << -1;
+    QTest::newRow("datetime2 to 100 ns") << QVariant("2026-11-02 14:05:09.1234567")
+                                         << QVariant("2026-11-02 14:05:09.1234568")
+                                         << int(ColumnType::DateTime) << -1;
+    QTest::newRow("datetimeoffset by the instant, not the text")
+        << QVariant("2026-11-02 14:00:00.0000000 +01:00")
+        << QVariant("2026-11-02 13:30:00.0000000 +00:00") << int(ColumnType::DateTimeOffset)
+        << -1;
+    QTest::newRow("datetimeoffset, the same instant")
+        << QVariant("2026-11-02 00:30:00 -05:30") << QVariant("2026-11-02 06:00:00 +00:00")
+        << int(ColumnType::DateTimeOffset) << 0;
+    QTest::newRow("binary by bytes") << QVariant(QByteArray::fromHex("00FF"))
+                                     << QVariant(QByteArray::fromHex("0100"))
+                                     << int(ColumnType::Binary) << -1;
 }
 
 void TestDataText::valueOrder()

@@ -107,10 +107,10 @@ void TestOdbcTranslation::translate_data()
         return QStringLiteral("Servername=allocation-checker.invalid;Port=%1;")
             .arg(QLatin1StringView(port));
     };
-    // What FreeTDS always gets: TDS 7.4, UTF-8, everything encrypted.
-    const QString fixed =
-        QStringLiteral("TDS_Version=7.4;ClientCharset=UTF-8;Encryption=require;");
-    QTest::newRow("FreeTDS: keys mapped, port 1433 added, TDS 7.4, UTF-8, encrypted")
+    // What FreeTDS always gets: TDS 7.4, UTF-8, long values whole, everything encrypted.
+    const QString fixed = QStringLiteral(
+        "TDS_Version=7.4;ClientCharset=UTF-8;TextSize=2147483647;Encryption=require;");
+    QTest::newRow("FreeTDS: keys mapped, port 1433 added, TDS 7.4, UTF-8, whole, encrypted")
         << sqlLogin("srv", "sa", "pw", "acc") << DriverKind::FreeTds
         << "DRIVER=FreeTDS;" + checkedAt("1433") + fixed + "UID=sa;PWD=pw;" + tail;
     QTest::newRow("FreeTDS: srv,1450")

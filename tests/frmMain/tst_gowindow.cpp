@@ -79,7 +79,8 @@ void TestGoWindow::windowShowsAndKeepsTheResult()
     QCOMPARE(gridTitles(window), resultTitles);
     QStringList shown = gridRows(window);
     shown.sort();
-    QCOMPARE(shown, (QStringList{"-0.30||||0.3|0|T400", "0.30|401|0.3|0|||T401"}));
+    QCOMPARE(shown, (QStringList{"-0.30||||0.30000000000000004|0|T400",
+                                 "0.30|401|0.30000000000000004|0|||T401"}));
     const QModelIndex difference = window.wwDBGrid1->model()->index(0, 0);
     QVERIFY(difference.data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight);
 

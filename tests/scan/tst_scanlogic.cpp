@@ -362,7 +362,8 @@ void TestScanLogic::modelShowsAndSorts()
     QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), "account");
     QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), "name");
     QCOMPARE(model.headerData(2, Qt::Horizontal).toString(), "Trandifference");
-    QCOMPARE(model.index(0, 6).data().toString(), "0.3");         // no float noise
+    QCOMPARE(model.index(0, 6).data().toString(),   // the shortest text of the double
+             "0.30000000000000004");
     QCOMPARE(model.index(1, 3).data().toString(), QString());     // NULL empty
     QCOMPARE(model.index(0, 2).data(Qt::TextAlignmentRole).toInt(),
              int(Qt::AlignRight | Qt::AlignVCenter));
@@ -498,12 +499,13 @@ void TestScanLogic::reportSummary()
         figures << figure.caption + u'=' + figure.value
                        + (figure.type == ColumnType::Decimal
                               ? QStringLiteral(" (%1 decimals)").arg(figure.scale)
-                              : QString());
+                          : figure.type == ColumnType::DateTime ? QStringLiteral(" (a date)")
+                                                                : QString());
     }
     QCOMPARE(figures, (QStringList{"Server=127.0.0.1",
                                    "Database=DemoAccounts",
                                    "Module=AR",
-                                   "Started=2026-12-15 09:30:05",
+                                   "Started=2026-12-15 09:30:05 (a date)",
                                    "Time taken=1:05",
                                    "Accounts in the list=5 (0 decimals)",
                                    "Accounts checked=5 (0 decimals)",
@@ -594,6 +596,7 @@ void TestScanLogic::pairReportSaysHowFar()
     for (const WorkbookFigure &figure : sheet.figures)
         captions << figure.caption;
     QCOMPARE(captions, (QStringList{"Server", "Started", "Time taken", "Stopped"}));
+    QCOMPARE(sheet.figures.at(1).type, ColumnType::DateTime);
     QCOMPARE(sheet.figures.constLast().value, stopped);
     QCOMPARE(sheet.rows, pairs.size());
 }

@@ -219,6 +219,7 @@ inline std::optional<Attributes> intendedAttributes(const QStringList &params, K
         }
         a.append({QStringLiteral("TDS_Version"), QStringLiteral("7.4")});
         a.append({QStringLiteral("ClientCharset"), QStringLiteral("UTF-8")});
+        a.append({QStringLiteral("TextSize"), QStringLiteral("2147483647")});
         a.append({QStringLiteral("Encryption"), QStringLiteral("require")});
     } else {
         a.append({QStringLiteral("Server"), port.isEmpty() ? host : host + u',' + port});

@@ -2,6 +2,7 @@
 sheet its name, frozen cell, filter range, how it prints, column widths and
 every cell that holds a value (its type, value, number format, boldness,
 alignment)."""
+import datetime
 import json
 import sys
 
@@ -22,6 +23,11 @@ for sheet in book.worksheets:
             # where spreadsheets read the character.
             if cell.data_type == "s":
                 value = unescape(value)
+            # A date cell (a number in a date format) reads as a date, a time or
+            # both: written as ISO 8601, to the microsecond the reader keeps.
+            if isinstance(value, (datetime.datetime, datetime.date, datetime.time)):
+                value = value.isoformat(sep=" ") if isinstance(value, datetime.datetime) \
+                    else value.isoformat()
             cells[cell.coordinate] = {
                 "type": cell.data_type,
                 "value": value,

@@ -4,6 +4,7 @@
 #include "tdsserver/DiscrepancyOracle.h"
 #include "tdsserver/GenericSelect.h"
 #include "tdsserver/LiteralSelect.h"
+#include "tdsserver/SessionSettings.h"
 #include "tdsserver/SetStatements.h"
 #include "tdsserver/SqlText.h"
 
@@ -79,7 +80,9 @@ TdsReply BatchAnswer::reply(const QString &sql, Database &current,
     if (auto literal = LiteralSelect::run(words))
         return literal->reply();
     std::lock_guard lock(current.mutex());
-    if (auto cached = reuse ? current.cachedReply(sql) : std::nullopt)
+    // The same text gives other values under another text size.
+    const QString cacheKey = QString::number(settings::current().textSize) + u'\n' + sql;
+    if (auto cached = reuse ? current.cachedReply(cacheKey) : std::nullopt)
         return *cached;
     TdsReply reply;
     if (DiscrepancyOracle::matches(normalised))
@@ -89,7 +92,7 @@ TdsReply BatchAnswer::reply(const QString &sql, Database &current,
     else
         reply = replyFor(otherStatement(words), tokens::NoStatement);
     if (reuse)
-        current.cacheReply(sql, reply);
+        current.cacheReply(cacheKey, reply);
     return reply;
 }
 

@@ -1,27 +1,18 @@
 #pragma once
 
+#include "tdsserver/Column.h"
 #include "tdsserver/Numeric.h"
 #include "tdsserver/TdsReply.h"
+#include "tdsserver/Temporal.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QUuid>
 
 #include <vector>
 
 namespace tds {
-
-enum class SqlType { Int, NVarChar, VarChar, Numeric, Float };
-
-struct Column
-{
-    QString name;
-    SqlType type = SqlType::Int;
-    int length = 0;      // characters, for NVARCHAR and VARCHAR
-    int precision = 0;   // NUMERIC
-    int scale = 0;       // NUMERIC
-    bool nullable = true;
-};
 
 // A result set encoded for the wire as it is built: add the columns, then put
 // one value per column for each row, in column order, and end the row.
@@ -30,13 +21,20 @@ class ResultSet
 public:
     void addColumn(const Column &column);
 
+    // Values as TypeEncoding writes them; TEXT, NTEXT and (MAX) values are cut to
+    // the text size of the session's settings in force.
     void putNull();
-    void putInt(qint64 value);
+    void putInt(qint64 value);   // BIT, TINYINT, SMALLINT, INT, BIGINT
     void putNVarChar(const char16_t *text, qsizetype length);
     void putNVarChar(const QString &text);
     void putVarChar(const QString &text);   // stored in code page 1252
+    void putText(QStringView text);         // any character type, XML
     void putNumeric(numeric::Scaled value);
-    void putFloat(double value);
+    void putFloat(double value);            // FLOAT, REAL
+    void putMoney(qint64 tenThousandths);   // MONEY, SMALLMONEY
+    void putMoment(const temporal::Moment &moment);   // fitted to the column
+    void putGuid(const QUuid &guid);
+    void putBytes(QByteArrayView bytes);    // BINARY, VARBINARY
     void endRow();
 
     [[nodiscard]] qsizetype rowCount() const { return qsizetype(m_rowEnds.size()); }

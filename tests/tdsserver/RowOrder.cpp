@@ -1,6 +1,7 @@
 #include "tdsserver/RowOrder.h"
 
 #include "tdsserver/SqliteColumns.h"
+#include "tdsserver/Temporal.h"
 
 #include <sqlite3.h>
 
@@ -11,8 +12,7 @@
 namespace tds {
 
 RowOrder::RowOrder(const Column &column)
-    : m_type(column.type)
-    , m_scale(column.scale)
+    : m_column(column)
 {
 }
 
@@ -31,24 +31,66 @@ static void appendFolded(std::u16string &out, const char16_t *text, qsizetype le
     }
 }
 
+RowOrder::Key RowOrder::key() const
+{
+    switch (m_column.type) {
+    case SqlType::Int:
+    case SqlType::Bit:
+    case SqlType::TinyInt:
+    case SqlType::SmallInt:
+    case SqlType::BigInt:
+        return Key::Integer;
+    case SqlType::Numeric:
+    case SqlType::Decimal:
+    case SqlType::Money:
+    case SqlType::SmallMoney:
+        return Key::Exact;
+    case SqlType::Float:
+    case SqlType::Real:
+        return Key::Float;
+    case SqlType::Date:
+    case SqlType::Time:
+    case SqlType::DateTime:
+    case SqlType::SmallDateTime:
+    case SqlType::DateTime2:
+    case SqlType::DateTimeOffset:
+        return Key::Moment;
+    default:
+        return Key::Text;
+    }
+}
+
 void RowOrder::add(sqlite3_stmt *stmt, int index)
 {
     const bool null = sqlite3_column_type(stmt, index) == SQLITE_NULL;
     m_null.push_back(null);
-    switch (m_type) {
-    case SqlType::Int:
+    switch (key()) {
+    case Key::Integer:
         m_exact.push_back(null ? 0 : sqlite3_column_int64(stmt, index));
         break;
-    case SqlType::Numeric:
-        m_exact.push_back(null ? 0
-                               : numeric::parse(sqlitecolumns::storedText(stmt, index), m_scale)
-                                     .value_or(0));
+    case Key::Exact: {
+        const int scale = m_column.type == SqlType::Money || m_column.type == SqlType::SmallMoney
+                              ? 4
+                              : m_column.scale;
+        m_exact.push_back(
+            null ? 0 : numeric::parse(sqlitecolumns::storedText(stmt, index), scale).value_or(0));
         break;
-    case SqlType::Float:
+    }
+    case Key::Moment: {
+        // By the instant: a DATETIMEOFFSET's UTC time.
+        using namespace temporal;
+        const auto moment = null ? std::nullopt
+                                 : parse(sqlitecolumns::storedText(stmt, index));
+        const auto kept = moment ? fitted(*moment, m_column) : std::nullopt;
+        m_exact.push_back(kept ? kept->days * ticksPerDay + kept->ticks
+                                     - kept->offsetMinutes * ticksPerMinute
+                               : 0);
+        break;
+    }
+    case Key::Float:
         m_float.push_back(null ? 0 : sqlite3_column_double(stmt, index));
         break;
-    case SqlType::NVarChar:
-    case SqlType::VarChar:
+    case Key::Text:
         if (!null) {
             const QString text = sqlitecolumns::storedText(stmt, index);
             appendFolded(m_text, reinterpret_cast<const char16_t *>(text.utf16()), text.size());
@@ -62,14 +104,14 @@ bool RowOrder::less(qsizetype a, qsizetype b) const
 {
     if (m_null[a] || m_null[b])
         return m_null[a] && !m_null[b];
-    switch (m_type) {
-    case SqlType::Int:
-    case SqlType::Numeric:
+    switch (key()) {
+    case Key::Integer:
+    case Key::Exact:
+    case Key::Moment:
         return m_exact[a] < m_exact[b];
-    case SqlType::Float:
+    case Key::Float:
         return m_float[a] < m_float[b];
-    case SqlType::NVarChar:
-    case SqlType::VarChar:
+    case Key::Text:
         break;
     }
     const std::u16string_view all(m_text);

@@ -10,7 +10,8 @@ struct sqlite3_stmt;
 namespace tds {
 
 // The values of one column, row after row, and the order they put the rows in:
-// NULL first, numbers by value, text case-insensitively (case-folded, then by
+// NULL first, numbers by value, dates and times by the instant, text (and
+// uniqueidentifier and binary values) case-insensitively (case-folded, then by
 // UTF-16 code units); ties keep their order.
 class RowOrder
 {
@@ -21,12 +22,13 @@ public:
     [[nodiscard]] std::vector<qsizetype> permutation(bool descending) const;
 
 private:
+    enum class Key { Integer, Exact, Moment, Float, Text };
+    [[nodiscard]] Key key() const;
     [[nodiscard]] bool less(qsizetype a, qsizetype b) const;
 
-    SqlType m_type;
-    int m_scale;
+    Column m_column;
     std::vector<bool> m_null;
-    std::vector<numeric::Scaled> m_exact;
+    std::vector<numeric::Scaled> m_exact;   // also a moment in 100 ns ticks
     std::vector<double> m_float;
     std::u16string m_text;                    // every folded text, one after another
     std::vector<qsizetype> m_textEnds;

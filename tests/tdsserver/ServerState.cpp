@@ -179,6 +179,14 @@ void ServerState::recordBatch(const QString &sql)
         m_batches.removeFirst();
 }
 
+void ServerState::recordSettings(const QString &sql)
+{
+    std::lock_guard lock(m_mutex);
+    m_settingBatches.append(sql);
+    if (m_settingBatches.size() > TdsServer::maxLogEntries)
+        m_settingBatches.removeFirst();
+}
+
 void ServerState::recordAttention()
 {
     std::lock_guard lock(m_mutex);
@@ -197,6 +205,12 @@ QStringList ServerState::batches() const
     return m_batches;
 }
 
+QStringList ServerState::settingBatches() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_settingBatches;
+}
+
 int ServerState::attentions() const
 {
     std::lock_guard lock(m_mutex);
@@ -208,6 +222,7 @@ void ServerState::clearLog()
     std::lock_guard lock(m_mutex);
     m_logins.clear();
     m_batches.clear();
+    m_settingBatches.clear();
     m_attentions = 0;
     m_connectionIds.clear();
     m_connections.clear();

@@ -60,10 +60,12 @@ public:
 
     void recordLogin(const LoginRecord &login);
     void recordBatch(const QString &sql);
+    void recordSettings(const QString &sql);
     void recordAttention();
     [[nodiscard]] QList<ConnectionRecord> connections() const;
     [[nodiscard]] QList<LoginRecord> logins() const;
     [[nodiscard]] QStringList batches() const;
+    [[nodiscard]] QStringList settingBatches() const;
     [[nodiscard]] int attentions() const;
     void clearLog();
 
@@ -87,6 +89,7 @@ private:
     QList<ConnectionRecord> m_connections;
     QList<LoginRecord> m_logins;
     QStringList m_batches;
+    QStringList m_settingBatches;
     int m_attentions = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "tdsserver/SetStatements.h"
 
+#include "tdsserver/SessionSettings.h"
 #include "tdsserver/SqlText.h"
 #include "tdsserver/TdsTokens.h"
 
@@ -49,14 +50,20 @@ bool endsStatement(const QString &token)
     return token == u";" || isKeyword(token, QLatin1StringView("set")) || startsStatement(token);
 }
 
-} // namespace
+// The SET statements at the start of a batch: their DONEs' commands, the text size
+// one sets (the last), and where the statement after them starts (-1: none follows).
+struct Leading
+{
+    QList<tokens::Command> commands;
+    std::optional<qint64> textSize;
+    qsizetype rest = -1;
+};
 
-std::optional<TdsReply> SetStatements::reply(
-    const QString &sql, const std::function<TdsReply(const QString &rest)> &answerRest)
+std::optional<Leading> leadingSets(const QString &sql)
 {
     QList<qsizetype> starts;
     const QStringList words = sqltext::tokens(sql, &starts);
-    QList<tokens::Command> commands;
+    Leading sets;
     qsizetype i = 0;
     for (;;) {
         while (i < words.size() && words[i] == u";")
@@ -68,22 +75,45 @@ std::optional<TdsReply> SetStatements::reply(
             body.append(words[i]);
         if (!isSetBody(body))
             return std::nullopt;
-        commands.append(isKeyword(body.last(), QLatin1StringView("off")) ? tokens::SetOff
-                                                                        : tokens::SetOn);
+        if (body.size() == 2 && isKeyword(body.first(), QLatin1StringView("textsize")))
+            sets.textSize = body.last().toLongLong();
+        sets.commands.append(isKeyword(body.last(), QLatin1StringView("off")) ? tokens::SetOff
+                                                                             : tokens::SetOn);
     }
-    if (commands.isEmpty())
+    if (sets.commands.isEmpty())
         return std::nullopt;
-    const bool more = i < words.size();
+    if (i < words.size())
+        sets.rest = starts[i];
+    return sets;
+}
+
+} // namespace
+
+bool SetStatements::onlySettings(const QString &sql)
+{
+    const auto sets = leadingSets(sql);
+    return sets && sets->rest < 0;
+}
+
+std::optional<TdsReply> SetStatements::reply(
+    const QString &sql, const std::function<TdsReply(const QString &rest)> &answerRest)
+{
+    const auto sets = leadingSets(sql);
+    if (!sets)
+        return std::nullopt;
+    if (sets->textSize)
+        settings::setTextSize(*sets->textSize);
+    const bool more = sets->rest >= 0;
     TdsReply reply;
-    for (qsizetype c = 0; c < commands.size(); ++c) {
+    for (qsizetype c = 0; c < sets->commands.size(); ++c) {
         tokens::appendDone(reply.tokens,
-                           more || c + 1 < commands.size() ? tokens::DoneMore
-                                                           : tokens::DoneFinal,
-                           commands[c]);
+                           more || c + 1 < sets->commands.size() ? tokens::DoneMore
+                                                                 : tokens::DoneFinal,
+                           sets->commands[c]);
     }
     if (!more)
         return reply;
-    const TdsReply rest = answerRest(sql.mid(starts[i]));
+    const TdsReply rest = answerRest(sql.mid(sets->rest));
     for (const qsizetype cut : rest.cuts)
         reply.cuts.push_back(reply.tokens.size() + cut);
     reply.tokens += rest.tokens;

@@ -12,17 +12,34 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 // How SQLite tables look to a client: declared column types become SQL Server
-// types, stored values become values of those types.
+// types, stored values become values of those types. SQLite keeps the values; the
+// declared type decides what goes on the wire.
 //   INT, INTEGER                 -> INT
-//   TEXT, NVARCHAR(n), NCHAR(n)  -> NVARCHAR(n), 4000 without n
-//   VARCHAR(n), CHAR(n)          -> VARCHAR(n), 8000 without n (code page 1252)
-//   NUMERIC(p,s), DECIMAL(p,s)   -> NUMERIC(p,s), exact from the stored text; SQLite
-//                                   gives such columns NUMERIC affinity, which keeps 15
-//                                   significant digits: declare TEXT NUMERIC(p,s) (TEXT
-//                                   affinity) to keep up to 38
-//   FLOAT, REAL, DOUBLE          -> FLOAT
+//   BIT, TINYINT, SMALLINT, BIGINT -> themselves, from whole numbers (BIT: non-zero or
+//                                   'true' is 1), out of range: error 8115
+//   FLOAT, REAL, DOUBLE          -> FLOAT (REAL is SQLite's word for a double here)
+//   FLOAT(n)                     -> REAL for n up to 24, else FLOAT, as SQL Server
+//   NUMERIC(p,s), DECIMAL(p,s)   -> themselves, exact from the stored text
+//   MONEY, SMALLMONEY            -> themselves, exact from the stored text
+//   DATE, TIME(n), DATETIME, SMALLDATETIME, DATETIME2(n), DATETIMEOFFSET(n)
+//                                -> themselves (n is 7 when left out), from ISO 8601 text
+//                                   ("2026-11-02 14:05:09.1234567 +01:00"), rounded as a
+//                                   conversion on the server rounds; unreadable: 241, out
+//                                   of range: 242
+//   UNIQUEIDENTIFIER             -> itself, from its text (8169 when unreadable)
+//   TEXT, NVARCHAR(n), NCHAR(n)  -> NVARCHAR(n) (4000 without n; TEXT alone is SQLite's
+//                                   word for a string), NCHAR(n) (1 without n)
+//   NVARCHAR(MAX), VARCHAR(MAX)  -> themselves
+//   VARCHAR(n), CHAR(n)          -> themselves (8000 and 1 without n), code page 1252
+//   TEXT TEXT, NTEXT             -> text, ntext
+//   BINARY(n), VARBINARY(n|MAX)  -> themselves (1 and 8000 without n), from a BLOB or
+//                                   from "0x" and hexadecimal digits
+//   XML                          -> xml
 //   anything else                -> NVARCHAR(4000)
-// A column declared NOT NULL is sent as not nullable.
+// SQLite reads no MAX in a type: declare a (MAX) type in brackets, [NVARCHAR(MAX)].
+// Exact numbers stored as numbers keep 15 significant digits (SQLite's NUMERIC
+// affinity): declare TEXT NUMERIC(p,s), TEXT MONEY (TEXT affinity) to keep all, or
+// store them as BLOBs. A column declared NOT NULL is sent as not nullable.
 namespace tds::sqlitecolumns {
 
 [[nodiscard]] Column fromDeclaredType(const QString &name, const QString &declared,

@@ -215,6 +215,11 @@ void TdsServer::setCertificate(const ServerCertificate &certificate)
     d->state.setTls(std::make_shared<const TlsContext>(certificate));
 }
 
+QStringList TdsServer::settingBatches() const
+{
+    return d->state.settingBatches();
+}
+
 void TdsServer::setEncryption(Encryption encryption)
 {
     d->state.setEncryption(encryption);

@@ -67,7 +67,7 @@ struct Faults
 {
     int closeAfterRows = -1;   // drop the connection after sending N rows of a reply
     int loginDelayMs = 0;      // wait before answering a login
-    int batchDelayMs = 0;      // wait before answering a batch
+    int batchDelayMs = 0;      // wait before answering a batch (not one of SETs alone)
     int latencyMs = 0;         // wait before every reply, as a distant server's link does
     bool reuseReplies = true;  // false: compute every reply, as SQL Server does
     bool ignoreAttention = false; // a delayed batch waits on through a cancel
@@ -161,6 +161,9 @@ public:
     [[nodiscard]] QList<ConnectionRecord> connections() const;
     [[nodiscard]] QList<LoginRecord> logins() const;
     [[nodiscard]] QStringList batches() const;   // each batch's exact text
+    // Batches of SET statements alone, which drivers send after a login (FreeTDS's
+    // SET TEXTSIZE), kept apart from the statements in batches().
+    [[nodiscard]] QStringList settingBatches() const;
     [[nodiscard]] int attentions() const;        // cancels acknowledged
     void clearLog();
 

@@ -6,6 +6,7 @@
 #include "tdsserver/LoginReply.h"
 #include "tdsserver/Prelogin.h"
 #include "tdsserver/ServerState.h"
+#include "tdsserver/SetStatements.h"
 #include "tdsserver/TdsTokens.h"
 #include "tdsserver/TlsContext.h"
 #include "tdsserver/UseStatement.h"
@@ -153,8 +154,14 @@ static QString batchText(const QByteArray &payload)
 bool TdsSession::answerBatch(const QByteArray &payload)
 {
     const QString sql = batchText(payload);
-    m_state.recordBatch(sql);
-    const Faults faults = m_state.faults();
+    const bool settings = SetStatements::onlySettings(sql);
+    if (settings)
+        m_state.recordSettings(sql);
+    else
+        m_state.recordBatch(sql);
+    Faults faults = m_state.faults();
+    if (settings)   // what a driver sends after its login is not held like a statement
+        faults.batchDelayMs = 0;
     if (!delay(faults.batchDelayMs + faults.latencyMs, faults.ignoreAttention)) {
         if (m_channel.attentionPending())
             return endInterrupted();
@@ -164,6 +171,7 @@ bool TdsSession::answerBatch(const QByteArray &payload)
     {
         const interruption::Scope scope(
             [this] { return m_stopping || m_channel.pollAttention(); });
+        const settings::Scope inForce(m_settings);
         if (const auto name = usestatement::target(sql)) {
             Database *wanted = m_state.database(*name);
             reply = TdsReply{usestatement::reply(wanted, *name, m_database->name()), {}};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tdsserver/PacketChannel.h"
+#include "tdsserver/SessionSettings.h"
 #include "tdsserver/TdsServer.h"
 
 #include <atomic>
@@ -39,6 +40,7 @@ private:
     Database *m_database = nullptr;
     int m_connectionId = -1;
     ConnectionRecord m_record;
+    settings::Settings m_settings;   // what the client's SET statements changed
     qint64 m_preloginEnd = -1;   // bytes received up to the end of the PRELOGIN
 };
 

@@ -6,9 +6,11 @@
 #include "tdsserver/RawTdsClient.h"
 #include "tdsserver/ServerOptions.h"
 #include "tdsserver/ServerState.h"
+#include "tdsserver/SqliteColumns.h"
 #include "tdsserver/TdsServer.h"
 #include "tdsserver/TdsTokens.h"
 #include "tdsserver/TdsWire.h"
+#include "tdsserver/Temporal.h"
 
 #include <QProcess>
 #include <QtTest>
@@ -48,7 +50,15 @@ const QString accountsScript = QStringLiteral(
     "                                         WHERE i < 2000)"
     "  SELECT replace(hex(zeroblob(2000)), '0', 'w') FROM c;"
     "CREATE VIEW Endless AS WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c)"
-    "  SELECT count(*) AS n FROM c;");
+    "  SELECT count(*) AS n FROM c;"
+    // Values their declared types cannot take, one a column.
+    "CREATE TABLE Unfit(d DATE, dt DATETIME, g UNIQUEIDENTIFIER, ti TINYINT, m MONEY,"
+    "                   dto DATETIMEOFFSET);"
+    "INSERT INTO Unfit VALUES ('2026-02-30', '1752-12-31', 'not a guid', 256,"
+    "                          '922337203685478', '0001-01-01 00:00 +01:00');"
+    // 10,000 characters, more than a client gets whole without SET TEXTSIZE.
+    "CREATE TABLE Long(v [NVARCHAR(MAX)], t NTEXT);"
+    "INSERT INTO Long SELECT v, v FROM (SELECT replace(hex(zeroblob(5000)), '0', 'é') AS v);");
 
 // Transactions of account 10 (see the discrepancy test for what each shows).
 const QString allocationsScript = QStringLiteral(
@@ -102,6 +112,12 @@ private slots:
     void numericWidths();
     void numericText_data();
     void numericText();
+    void declaredTypes_data();
+    void declaredTypes();
+    void moments_data();
+    void moments();
+    void longValuesFollowTheTextSize_data();
+    void longValuesFollowTheTextSize();
     void serverOptions_data();
     void serverOptions();
     void programServesUntilTerminated();
@@ -327,6 +343,173 @@ void TestTdsServer::numericText()
         QCOMPARE(tds::numeric::toText(*value, scale), expected);
 }
 
+void TestTdsServer::declaredTypes_data()
+{
+    using tds::SqlType;
+    QTest::addColumn<QString>("declared");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("scale");   // or the precision of a NUMERIC, times 100
+    const auto row = [](const char *declared, SqlType type, int length = 0, int scale = 0) {
+        QTest::newRow(declared) << QString::fromLatin1(declared) << int(type) << length
+                                << scale;
+    };
+    row("INTEGER", SqlType::Int);
+    row("bigint", SqlType::BigInt);
+    row("BIT", SqlType::Bit);
+    row("REAL", SqlType::Float);
+    row("FLOAT(24)", SqlType::Real);
+    row("FLOAT(53)", SqlType::Float);
+    row("TEXT MONEY", SqlType::Money);
+    row("TEXT DECIMAL(38, 10)", SqlType::Decimal, 0, 3810);
+    row("NUMERIC", SqlType::Numeric, 0, 1800);
+    row("DATETIME2", SqlType::DateTime2, 0, 7);
+    row("DATETIME2(3)", SqlType::DateTime2, 0, 3);
+    row("TIME(0)", SqlType::Time, 0, 0);
+    row("DATETIMEOFFSET(9)", SqlType::DateTimeOffset, 0, 7);
+    row("TEXT", SqlType::NVarChar, 4000);
+    row("TEXT TEXT", SqlType::Text);
+    row("NTEXT", SqlType::NText);
+    row("NVARCHAR(MAX)", SqlType::NVarChar, tds::Column::maxLength);
+    row("varchar(max)", SqlType::VarChar, tds::Column::maxLength);
+    row("VARCHAR", SqlType::VarChar, 8000);
+    row("CHAR", SqlType::Char, 1);
+    row("NCHAR(10)", SqlType::NChar, 10);
+    row("CHAR(MAX)", SqlType::Char, 1);
+    row("NVARCHAR(9000)", SqlType::NVarChar, 4000);
+    row("VARBINARY(MAX)", SqlType::VarBinary, tds::Column::maxLength);
+    row("BINARY(16)", SqlType::Binary, 16);
+    row("UNIQUEIDENTIFIER", SqlType::UniqueIdentifier);
+    row("XML", SqlType::Xml);
+    row("BLOB", SqlType::NVarChar, 4000);
+}
+
+void TestTdsServer::declaredTypes()
+{
+    QFETCH(QString, declared);
+    QFETCH(int, type);
+    QFETCH(int, length);
+    QFETCH(int, scale);
+    const tds::Column column = tds::sqlitecolumns::fromDeclaredType("c", declared, false);
+    QCOMPARE(int(column.type), type);
+    QCOMPARE(column.length, length);
+    const bool exact = column.type == tds::SqlType::Numeric
+                       || column.type == tds::SqlType::Decimal;
+    QCOMPARE(exact ? column.precision * 100 + column.scale : column.scale, scale);
+}
+
+// A fitted moment as text: "yyyy-mm-dd hh:mm:ss.fffffff +hh:mm".
+static QString momentText(const tds::temporal::Moment &m)
+{
+    using namespace tds::temporal;
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    civilFromDays(m.days, &year, &month, &day);
+    const qint64 seconds = m.ticks / ticksPerSecond;
+    const int offset = qAbs(m.offsetMinutes);
+    return QString::asprintf("%04d-%02d-%02d %02lld:%02lld:%02lld.%07lld %c%02d:%02d", year,
+                             month, day, seconds / 3600, seconds / 60 % 60, seconds % 60,
+                             m.ticks % ticksPerSecond, m.offsetMinutes < 0 ? '-' : '+',
+                             offset / 60, offset % 60);
+}
+
+void TestTdsServer::moments_data()
+{
+    using tds::SqlType;
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<QString>("expected");   // empty: no value of the type
+    const auto row = [](const char *name, const char *text, SqlType type, int scale,
+                        const char *expected) {
+        QTest::newRow(name) << QString::fromUtf8(text) << int(type) << scale
+                            << QString::fromLatin1(expected);
+    };
+    row("datetime: .994 rounds to .993", "2026-11-02 14:05:09.994", SqlType::DateTime, 0,
+        "2026-11-02 14:05:09.9933333 +00:00");
+    row("datetime: .995 rounds to .997", "2026-11-02 14:05:09.995", SqlType::DateTime, 0,
+        "2026-11-02 14:05:09.9966666 +00:00");
+    row("datetime: .999 rounds into the next day", "2026-12-31T23:59:59.999",
+        SqlType::DateTime, 0, "2027-01-01 00:00:00.0000000 +00:00");
+    row("datetime: before 1753", "1752-12-31", SqlType::DateTime, 0, "");
+    row("datetime: its last value rounds beyond 9999", "9999-12-31 23:59:59.999",
+        SqlType::DateTime, 0, "");
+    row("smalldatetime: 29.998 s rounds down", "2000-02-29 10:00:29.998",
+        SqlType::SmallDateTime, 0, "2000-02-29 10:00:00.0000000 +00:00");
+    row("smalldatetime: 29.999 s rounds up", "2000-02-29 10:00:29.999",
+        SqlType::SmallDateTime, 0, "2000-02-29 10:01:00.0000000 +00:00");
+    row("smalldatetime: after 2079-06-06", "2079-06-07", SqlType::SmallDateTime, 0, "");
+    row("datetime2(7) keeps 100 ns", "0001-01-01 00:00:00.0000001", SqlType::DateTime2, 7,
+        "0001-01-01 00:00:00.0000001 +00:00");
+    row("datetime2(2) rounds half up", "2026-01-01 00:00:00.125", SqlType::DateTime2, 2,
+        "2026-01-01 00:00:00.1300000 +00:00");
+    row("datetime2 drops an offset", "2026-01-01 10:00 +05:00", SqlType::DateTime2, 0,
+        "2026-01-01 10:00:00.0000000 +00:00");
+    row("time(0) wraps at midnight", "23:59:59.5", SqlType::Time, 0,
+        "0001-01-01 00:00:00.0000000 +00:00");
+    row("date from a date and time", "2024-02-29 23:59:59.9999999", SqlType::Date, 0,
+        "2024-02-29 00:00:00.0000000 +00:00");
+    row("datetimeoffset keeps its offset", "2026-11-02 14:05:09.1234567-05:30",
+        SqlType::DateTimeOffset, 7, "2026-11-02 14:05:09.1234567 -05:30");
+    row("datetimeoffset: UTC before year 1", "0001-01-01 00:00 +00:01",
+        SqlType::DateTimeOffset, 7, "");
+    row("no 30 February", "2026-02-30", SqlType::Date, 0, "");
+    row("eight decimals", "00:00:00.12345678", SqlType::Time, 7, "");
+    row("an offset beyond 14 hours", "2026-01-01 00:00 +14:01", SqlType::DateTimeOffset, 7,
+        "");
+    row("not a date", "yesterday", SqlType::Date, 0, "");
+}
+
+void TestTdsServer::moments()
+{
+    QFETCH(QString, text);
+    QFETCH(int, type);
+    QFETCH(int, scale);
+    QFETCH(QString, expected);
+    tds::Column column;
+    column.type = tds::SqlType(type);
+    column.scale = scale;
+    const auto read = tds::temporal::parse(text);
+    const auto kept = read ? tds::temporal::fitted(*read, column) : std::nullopt;
+    QCOMPARE(kept ? momentText(*kept) : QString(), expected);
+}
+
+void TestTdsServer::longValuesFollowTheTextSize_data()
+{
+    QTest::addColumn<QString>("option");   // of the connection string
+    QTest::addColumn<QString>("sets");     // in front of the statement
+    QTest::addColumn<int>("characters");
+    QTest::newRow("4 KB when the client sets nothing") << QString() << QString() << 2048;
+    QTest::newRow("whole with TextSize") << QStringLiteral("TextSize=2147483647;") << QString()
+                                         << 10000;
+    QTest::newRow("SET TEXTSIZE in the batch, odd bytes cut to a character")
+        << QString() << QStringLiteral("SET TEXTSIZE 1001 ") << 500;
+    QTest::newRow("SET TEXTSIZE 0: the default") << QStringLiteral("TextSize=2147483647;")
+                                                 << QStringLiteral("SET TEXTSIZE 0 ") << 2048;
+}
+
+// Through FreeTDS: its TextSize option sends the SET TEXTSIZE that keeps long values
+// whole, and without it the client gets what SQL Server sends by default.
+void TestTdsServer::longValuesFollowTheTextSize()
+{
+    QFETCH(QString, option);
+    QFETCH(QString, sets);
+    QFETCH(int, characters);
+    OdbcProbe probe;
+    const QString text = OdbcProbe::connectionString(m_port, QStringLiteral("tester"),
+                                                     QStringLiteral("secret"),
+                                                     QStringLiteral("acc"))
+                         + option;
+    QVERIFY2(probe.connect(text), qPrintable(probe.error()));
+    QVERIFY2(probe.exec(sets + QStringLiteral("select v, t from Long")),
+             qPrintable(probe.error()));
+    QCOMPARE(probe.rows().size(), 1);
+    const QString whole(10000, QChar(u'é'));
+    QCOMPARE(probe.rows()[0][0].toString(), whole.first(characters));
+    QCOMPARE(probe.rows()[0][1].toString(), whole.first(characters));
+}
+
 void TestTdsServer::serverOptions_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -452,6 +635,23 @@ void TestTdsServer::statementErrors_data()
     QTest::newRow("text in a number column")
         << acc << QStringLiteral("select t from Bad") << 8114
         << QStringLiteral("Error converting data type nvarchar to numeric.");
+    QTest::newRow("no such date") << acc << QStringLiteral("select d from Unfit") << 241
+                                  << QStringLiteral("Conversion failed when converting date");
+    QTest::newRow("date outside the datetime range")
+        << acc << QStringLiteral("select dt from Unfit") << 242
+        << QStringLiteral("resulted in an out-of-range value.");
+    QTest::newRow("datetimeoffset whose UTC time is out of range")
+        << acc << QStringLiteral("select dto from Unfit") << 242
+        << QStringLiteral("resulted in an out-of-range value.");
+    QTest::newRow("not a uniqueidentifier") << acc << QStringLiteral("select g from Unfit")
+                                            << 8169 << QStringLiteral("to uniqueidentifier.");
+    QTest::newRow("tinyint beyond 255")
+        << acc << QStringLiteral("select ti from Unfit") << 8115
+        << QStringLiteral("Arithmetic overflow error converting expression to data type "
+                          "tinyint.");
+    QTest::newRow("money beyond its range")
+        << acc << QStringLiteral("select m from Unfit") << 8115
+        << QStringLiteral("to data type money.");
     QTest::newRow("a write") << acc << QStringLiteral("update Client set name = 'x'") << 102
                              << QStringLiteral("Incorrect syntax near 'update'.");
     QTest::newRow("select with a where clause")

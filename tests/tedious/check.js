@@ -5,6 +5,9 @@
 // client can cancel (before the first byte of the reply, while the server computes,
 // while it sends) with the connection used again after each, and the four encryption
 // settings of the server against a client that does and one that does not encrypt.
+// Every type the server speaks is read as tedious reads it: the edge values of each,
+// NULL, a (MAX) value of many chunks, and values cut at the text size a client sets or
+// leaves at the server's default.
 // Usage: node check.js PATH_TO_TDSSERVER. Starts its own servers on free loopback
 // ports; prints one line per case, then "N passed, N failed"; exits non-zero on a
 // failure.
@@ -102,7 +105,9 @@ function stopServers() {
 
 // --- client --------------------------------------------------------------------
 
-function connect(port, { user = 'tester', password = 'secret', database, encrypt = false } = {}) {
+function connect(port, {
+  user = 'tester', password = 'secret', database, encrypt = false, textsize,
+} = {}) {
   return new Promise((resolve, reject) => {
     const connection = new Connection({
       server: '127.0.0.1',
@@ -114,6 +119,7 @@ function connect(port, { user = 'tester', password = 'secret', database, encrypt
         trustServerCertificate: true,
         serverName: 'localhost',   // for TLS only: no name is looked up
         connectTimeout: 10000,
+        ...(textsize === undefined ? {} : { textsize }),
         cancelTimeout: 5000,
         requestTimeout: 0,
       },
@@ -172,6 +178,33 @@ function close(connection) {
     connection.close();
   });
 }
+
+// A value as one text, whatever type tedious gave it: binary as 0x and upper-case hex,
+// a date as ISO 8601 in UTC, with seven decimals of a second where the type has them.
+function canonical(value) {
+  if (value === null || value === undefined)
+    return null;
+  if (Buffer.isBuffer(value))
+    return `0x${value.toString('hex').toUpperCase()}`;
+  if (value instanceof Date) {
+    const iso = value.toISOString();
+    if (!Object.prototype.hasOwnProperty.call(value, 'nanosecondsDelta'))
+      return iso;
+    const below = String(Math.round(value.nanosecondsDelta * 1e7)).padStart(4, '0');
+    return `${iso.slice(0, 23)}${below}Z`;
+  }
+  return value;
+}
+
+// Decimals beyond a double's digits: equal to 15 significant digits.
+function sameNumber(got, wanted) {
+  return typeof got === 'number' && (got === wanted
+    || Math.abs(got - wanted) <= Math.abs(wanted) * 1e-15);
+}
+
+// The texts of the (MAX) values of the types database: over 1 MB in UTF-16.
+const longText = `a${'\u{20BB7}'.repeat(262144)}z`;
+const longLatin = `a${'é'.repeat(262144)}z`;
 
 // --- checks --------------------------------------------------------------------
 
@@ -234,7 +267,8 @@ async function cancelEachTime(connection, sql, trigger, wantRowsBefore) {
 async function main() {
   const settings = ['not-supported', 'off', 'on', 'required'];
   const [main, slow, ...byEncryption] = await Promise.all([
-    startServer(['--no-reply-cache', '--database', `big:${path.join(here, 'big.sql')}`]),
+    startServer(['--no-reply-cache', '--database', `big:${path.join(here, 'big.sql')}`,
+      '--database', `types:${path.join(here, '..', 'tdsserver', 'types.sql')}`]),
     startServer(['--latency', String(latencyMs)]),
     ...settings.map((setting) => startServer(['--encryption', setting])),
   ]);
@@ -249,7 +283,7 @@ async function main() {
       [['Ω', -1.5]], 'rows');
   });
   await check('the database list', async () => {
-    same(await batch(connection, databaseList), [['acc'], ['big']], 'names');
+    same(await batch(connection, databaseList), [['acc'], ['big'], ['types']], 'names');
   });
   await check('the account lists', async () => {
     same(await batch(connection, accountList('Client')),
@@ -274,6 +308,78 @@ async function main() {
     same(await batch(connection, 'select 1'), [[1]], 'select 1 after them');
   });
   await close(connection);
+
+  const types = await connect(main.port, { database: 'types' });
+  await check('every type, its smallest and largest values and NULL', async () => {
+    const columns = ['k', 'b', 'ti', 'si', 'i', 'bi', 'r', 'f', 'm', 'sm', 'd', 'n', 'dt', 't',
+      't0', 'dtm', 'sdt', 'dt2', 'dt20', 'dto', 'dto3', 'g', 'c', 'vc', 'nc', 'nvc', 'vcm',
+      'nvcm', 'tx', 'ntx', 'bin', 'vb', 'vbm', 'x'];
+    const rows = await batch(types, 'select * from Kinds order by k');
+    const wanted = [
+      [1, false, 0, -32768, -2147483648, '-9223372036854775808', -3.4028234663852886e38,
+        -1.7976931348623157e308, -922337203685477.5808, -214748.3648,
+        -9999999999999999999999999999.9999999999, -999.99, '0001-01-01T00:00:00.000Z',
+        '1970-01-01T00:00:00.0000000Z', '1970-01-01T00:00:00.0000000Z',
+        '1753-01-01T00:00:00.000Z', '1900-01-01T00:00:00.000Z',
+        '0001-01-01T00:00:00.0000000Z', '0001-01-01T00:00:00.0000000Z',
+        '0001-01-01T14:00:00.0000000Z', '0001-01-01T00:01:00.0000000Z',
+        '00000000-0000-0000-0000-000000000000', '     ', '', '   ', '', '', '', '', '',
+        '0x00000000', '0x', '0x', ''],
+      [2, true, 255, 32767, 2147483647, '9223372036854775807', 3.4028234663852886e38,
+        1.7976931348623157e308, 922337203685477.5807, 214748.3647,
+        9999999999999999999999999999.9999999999, 999.99, '9999-12-31T00:00:00.000Z',
+        '1970-01-01T23:59:59.9999999Z', '1970-01-01T23:59:59.0000000Z',
+        '9999-12-31T23:59:59.997Z', '2079-06-06T23:59:00.000Z',
+        '9999-12-31T23:59:59.9999999Z', '9999-12-31T23:59:59.0000000Z',
+        '9999-12-31T09:59:59.9999999Z', '9999-12-31T09:59:59.9990000Z',
+        'FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF', 'abcde', 'Ünïcödé € 1252', 'Ωμέ',
+        '山田 𠮷 太郎', 'varchar(max)', 'nvarchar(max) 𠮷', 'text ü', 'ntext 𠮷',
+        '0xDEADBEEF', '0x00FF00FF00FF00FF00FF', '0x0102', '<a b="1">x</a>'],
+      [3, ...Array(33).fill(null)],
+      [4, true, 7, -1, 42, '-1', Math.fround(0.1), 0.30000000000000004, -1234.56, 0.0001,
+        1e-10, -0.5, '2026-11-02T00:00:00.000Z', '1970-01-01T14:05:09.1234567Z',
+        '1970-01-01T14:05:10.0000000Z', '2026-11-02T14:05:09.003Z',
+        '2026-11-02T14:06:00.000Z', '2026-11-02T14:05:09.1234567Z',
+        '2026-11-02T14:05:10.0000000Z', '2026-11-02T13:05:09.1234567Z',
+        '2026-11-02T06:00:00.0010000Z', '6F9619FF-8B86-D011-B42D-00C04FC964FF', 'ab   ', 'x',
+        'Ω  ', 'a', null, '', null, '', '0x01000000', '0xAB', null, '<r/>'],
+    ];
+    same(rows.length, wanted.length, 'rows');
+    rows.forEach((row, r) => row.forEach((value, c) => {
+      const got = canonical(value);
+      const want = wanted[r][c];
+      if (typeof want === 'number' && want !== 0)
+        expect(sameNumber(got, want), `row ${r + 1} ${columns[c]}: got ${got}, wanted ${want}`);
+      else
+        same(got, want, `row ${r + 1} ${columns[c]}`);
+    }));
+  });
+  await check('NOT NULL columns of the fixed-length types', async () => {
+    same((await batch(types, 'select * from Fixed')).map((row) => row.map(canonical)),
+      [[true, 200, -300, 70000, '5000000000', 1.5, -2.25, 12.3456, -7.0001,
+        '2000-02-29T23:59:59.997Z', '2000-02-29T23:59:00.000Z']], 'values');
+  });
+  await check('(MAX) values of many chunks, whole at the text size the client sets', async () => {
+    const [[nvcm, vcm, ntx, vbm]] = await batch(types, 'select * from Long');
+    same(nvcm.length, longText.length, 'nvarchar(max) length');
+    expect(nvcm === longText && ntx === longText, 'nvarchar(max) and ntext as stored');
+    same(vcm, longLatin, 'varchar(max)');
+    expect(vbm.equals(Buffer.from(longText, 'utf16le')), 'varbinary(max) as stored');
+  });
+  await close(types);
+
+  // Without a SET TEXTSIZE from the client the server's default, 4,096 bytes, applies.
+  const unset = await connect(main.port, { database: 'types', textsize: null });
+  await check('long values cut at the text size: the default, then as SET', async () => {
+    const cut = (bytes) => [longText.slice(0, bytes >> 1), longLatin.slice(0, bytes),
+      longText.slice(0, bytes >> 1), `0x${Buffer.from(longText, 'utf16le').subarray(0, bytes)
+        .toString('hex').toUpperCase()}`];
+    same((await batch(unset, 'select * from Long')).map((row) => row.map(canonical)),
+      [cut(4096)], 'the default');
+    same((await batch(unset, 'SET TEXTSIZE 1001 select * from Long'))
+      .map((row) => row.map(canonical)), [cut(1001)], 'after SET TEXTSIZE 1001');
+  });
+  await close(unset);
 
   await check('login errors', async () => {
     await expectError(connect(main.port, { password: 'wrong' }), [18456],

@@ -3,6 +3,7 @@
 // and what is refused.
 
 #include "support/ReadWorkbook.h"
+#include "workbook/SheetDate.h"
 #include "workbook/SheetText.h"
 #include "workbook/Workbook.h"
 
@@ -32,6 +33,8 @@ private slots:
     void significantDigits();
     void sheetName_data();
     void sheetName();
+    void dateSerial_data();
+    void dateSerial();
 
     void cells_data();
     void cells();
@@ -85,6 +88,43 @@ void TestWorkbook::significantDigits()
     QFETCH(QString, text);
     QFETCH(int, digits);
     QCOMPARE(SheetText::significantDigits(text), digits);
+}
+
+void TestWorkbook::dateSerial_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<ColumnType>("type");
+    QTest::addColumn<qint64>("days");           // since 1899-12-30; -1: no date cell
+    QTest::addColumn<qint64>("milliseconds");   // of the day
+
+    using T = ColumnType;
+    const qint64 day = (14 * 3600 + 5 * 60 + 9) * 1000;
+    QTest::newRow("first day spreadsheets count alike") << "1900-03-01" << T::Date << 61LL << 0LL;
+    QTest::newRow("the day before") << "1900-02-28" << T::Date << -1LL << 0LL;
+    QTest::newRow("datetime's 1/300 s") << "2026-11-02 14:05:09.003" << T::DateTime << 46328LL
+                                        << day + 3;
+    QTest::newRow("largest datetime") << "9999-12-31 23:59:59.997" << T::DateTime << 2958465LL
+                                      << 86399997LL;
+    QTest::newRow("seven digits, whole milliseconds")
+        << "2026-11-02 14:05:09.1230000" << T::DateTime << 46328LL << day + 123;
+    QTest::newRow("below a millisecond")
+        << "2026-11-02 14:05:09.1234567" << T::DateTime << -1LL << 0LL;
+    QTest::newRow("time of day") << "14:05:09" << T::Time << 0LL << day;
+    QTest::newRow("with an offset")
+        << "2026-11-02 14:05:09.123 +01:00" << T::DateTimeOffset << -1LL << 0LL;
+    QTest::newRow("not a date column") << "2026-11-02" << T::Text << -1LL << 0LL;
+}
+
+void TestWorkbook::dateSerial()
+{
+    QFETCH(QString, text);
+    QFETCH(ColumnType, type);
+    QFETCH(qint64, days);
+    QFETCH(qint64, milliseconds);
+    const std::optional<double> serial = SheetDate::serial(text, type);
+    QCOMPARE(serial.has_value(), days >= 0);
+    if (serial)
+        QCOMPARE(qRound64(*serial * 86'400'000.0), days * 86'400'000 + milliseconds);
 }
 
 void TestWorkbook::sheetName_data()

@@ -20,18 +20,25 @@
 -- scripts. Transactions of account d in module AR have the keys d*20 + 0..17,
 -- in module AP 100000 + d*20 + 0..17: invoices on even keys, payments on odd ones.
 --
--- The allocation table and PostAR get the further columns a ledger has, so that
--- the allocations window shows real-looking rows: a date, a reference and a
--- description for both, and debit and credit amounts for the posted transactions.
+-- The allocation table and PostAR get the further columns a ledger has, in the types
+-- a ledger gives them, so that the allocations window shows real-looking rows: dates
+-- with their times (datetime), references, descriptions of any length
+-- (nvarchar(max)), debit and credit amounts as floats (as the allocated amounts
+-- are), what is left outstanding as money, flags (bit) and the posted row's
+-- uniqueidentifier.
 
-ALTER TABLE Allocs ADD COLUMN AllocDate NVARCHAR(10);
+ALTER TABLE Allocs ADD COLUMN AllocDate DATETIME;
 ALTER TABLE Allocs ADD COLUMN Reference NVARCHAR(20);
-ALTER TABLE Allocs ADD COLUMN Description NVARCHAR(60);
-ALTER TABLE PostAR ADD COLUMN TxDate NVARCHAR(10);
+ALTER TABLE Allocs ADD COLUMN Description [NVARCHAR(MAX)];
+ALTER TABLE Allocs ADD COLUMN Reversed BIT;
+ALTER TABLE PostAR ADD COLUMN TxDate DATETIME;
 ALTER TABLE PostAR ADD COLUMN Reference NVARCHAR(20);
-ALTER TABLE PostAR ADD COLUMN Description NVARCHAR(60);
-ALTER TABLE PostAR ADD COLUMN Debit NUMERIC(18, 2);
-ALTER TABLE PostAR ADD COLUMN Credit NUMERIC(18, 2);
+ALTER TABLE PostAR ADD COLUMN Description [NVARCHAR(MAX)];
+ALTER TABLE PostAR ADD COLUMN Debit FLOAT;
+ALTER TABLE PostAR ADD COLUMN Credit FLOAT;
+ALTER TABLE PostAR ADD COLUMN Outstanding MONEY;
+ALTER TABLE PostAR ADD COLUMN Reconciled BIT;
+ALTER TABLE PostAR ADD COLUMN TxGuid UNIQUEIDENTIFIER;
 
 WITH RECURSIVE n(d) AS (SELECT 1 UNION ALL SELECT d + 1 FROM n WHERE d < 300),
 stem(i, s) AS (VALUES
@@ -102,31 +109,49 @@ INSERT INTO Allocs(module, dclink, iFromRecID, iToRecID, fAmount, fAmountForeign
 SELECT module, dclink, fromId, toId, amount, round(amount * rate, 2)
 FROM (SELECT * FROM balanced UNION ALL SELECT * FROM split UNION ALL SELECT * FROM faulty);
 
--- Each allocation dated by the later of its two transactions, with a reference
--- of its own and what it allocates.
+-- Each allocation dated by the later of its two transactions, at a time of day of
+-- its own, with a reference of its own, what it allocates, and every thirteenth one
+-- reversed.
 UPDATE Allocs
-SET AllocDate = date('2026-01-05', printf('+%d days', max(iFromRecID, iToRecID) % 20 * 9)),
+SET AllocDate = strftime('%Y-%m-%d %H:%M:%f', '2026-01-05 08:00',
+                         printf('+%d days', max(iFromRecID, iToRecID) % 20 * 9),
+                         printf('+%d.%03d seconds', rowid * 37 % 32400, rowid * 7 % 1000)),
     Reference = printf('AL%07d', rowid),
     Description = printf('%s %s to %s %s',
                          CASE WHEN iFromRecID % 2 = 0 THEN 'Invoice' ELSE 'Payment' END,
                          iFromRecID,
                          CASE WHEN iToRecID % 2 = 0 THEN 'invoice' ELSE 'payment' END,
-                         iToRecID);
+                         iToRecID),
+    Reversed = rowid % 13 = 0;
 
 -- The posted transactions: every key of every account, with the allocations
 -- recorded on it as "I=<other key>;A=<amount>" entries; an invoice is a debit,
 -- a payment a credit, of the larger of what it allocates and what is allocated
--- to it.
-INSERT INTO PostAR(AutoIdx, cAllocs, TxDate, Reference, Description, Debit, Credit)
+-- to it; what the two sides differ by is outstanding. Invoices carry the long
+-- memo their lines make up.
+INSERT INTO PostAR(AutoIdx, cAllocs, TxDate, Reference, Description, Debit, Credit,
+                   Outstanding, Reconciled, TxGuid)
 SELECT t.id, coalesce(g.entries, ''),
-       date('2026-01-05', printf('+%d days', t.id % 20 * 9)),
+       strftime('%Y-%m-%d %H:%M:%f', '2026-01-05 09:00', printf('+%d days', t.id % 20 * 9),
+                printf('+%d.%03d seconds', t.id * 97 % 28800, t.id * 13 % 1000)),
        printf('%s%06d', CASE WHEN t.id % 2 = 0 THEN 'INV' ELSE 'PAY' END, t.id),
        CASE WHEN t.id % 2 = 0 THEN 'Invoice' ELSE 'Payment' END
-           || CASE WHEN t.id >= 100000 THEN ' (supplier)' ELSE ' (customer)' END,
+           || CASE WHEN t.id >= 100000 THEN ' (supplier)' ELSE ' (customer)' END
+           || CASE WHEN t.id % 2 = 0
+                   THEN printf(': %d lines.', t.id % 7 + 2)
+                        || replace(printf('%.*c', t.id % 7 + 2, '~'), '~',
+                                   ' Line: goods delivered as ordered, unit price as agreed,'
+                                   || ' payment due within 30 days of the invoice date.')
+                   ELSE '' END,
        CASE WHEN t.id % 2 = 0 THEN round(max(coalesce(g.amount, 0), coalesce(b.amount, 0)), 2)
             ELSE 0 END,
        CASE WHEN t.id % 2 = 1 THEN round(max(coalesce(g.amount, 0), coalesce(b.amount, 0)), 2)
-            ELSE 0 END
+            ELSE 0 END,
+       printf('%.2f', abs(coalesce(g.amount, 0) - coalesce(b.amount, 0))),
+       t.id % 3 = 0,
+       printf('%08X-%04X-%04X-%04X-%012X', t.id * 2654435761 % 4294967296, t.id % 65536,
+              16384 + t.id * 7 % 4096, 32768 + t.id * 11 % 16384,
+              t.id * 40503 * 65599 % 281474976710656)
 FROM (WITH RECURSIVE k(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM k WHERE k < 17)
       SELECT dclink * 20 + k AS id FROM Client, k
       UNION ALL
