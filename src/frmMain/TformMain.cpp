@@ -9,6 +9,7 @@
 #include "frmMain/CloseUpComboBox.h"
 #include "frmMain/DiscrepancySession.h"
 #include "frmMain/LookupCombo.h"
+#include "frmMain/MainLayout.h"
 #include "frmMain/StatusLabel.h"
 #include "scan/ScanWindow.h"
 #include "widgets/EnterPressesButton.h"
@@ -31,14 +32,6 @@
 
 using WindowSetup::named;
 using WindowSetup::place;
-
-namespace {
-
-constexpr int statusLeft = 658;
-constexpr int margin = 8;
-constexpr int gridTop = 51;
-
-} // namespace
 
 TformMain::TformMain(QWidget *parent)
     : QWidget(parent)
@@ -88,7 +81,7 @@ void TformMain::createControls()
     BitBtn1->setGeometry(448, 8, 97, 37);
 
     wwDBGrid1 = named(new QTableView(this), "wwDBGrid1");
-    wwDBGrid1->setGeometry(margin, gridTop, 768, 502);
+    wwDBGrid1->setGeometry(MainLayout::margin, MainLayout::gridTop, 768, 502);
     wwDBGrid1->setModel(ds);
     wwDBGrid1->verticalHeader()->hide();
     wwDBGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -102,12 +95,9 @@ void TformMain::createControls()
     btnAllAccounts->setEnabled(false);
 
     lblStatus = named(new StatusLabel(this), "lblStatus");
-    lblStatus->setGeometry(statusLeft, 5, qMax(0, width() - statusLeft - margin), 40);
-    lblStatusLine = named(new QLabel(this), "lblStatusLine");
-    lblStatusLine->setTextFormat(Qt::PlainText);
-    lblStatusLine->setWordWrap(true);
-    lblStatusLine->setFixedHeight(2 * lblStatusLine->fontMetrics().lineSpacing() + 4);
-    lblStatusLine->hide();
+    lblStatus->setGeometry(MainLayout::statusLeft, 5, 0, 40);
+    lblStatusLine = named(MainLayout::newStatusLine(this), "lblStatusLine");
+    MainLayout::layOut(this, wwDBGrid1, lblStatus, lblStatusLine);
     GridActions::attach(wwDBGrid1, [this] { return session->exportFileName(); })
         ->setWorkbookSheets(
             [this] { return QList{ModelSheet::of(session->exportSheetName(), *ds)}; });
@@ -262,18 +252,12 @@ void TformMain::showStatus()
     lblStatusLine->setText(text.full);
 }
 
-// Where the status beside "GO" cannot show its figures whole, the window grows by
-// a status line below the grid that shows the whole sentence, and sheds it again
-// once the figures fit.
+// Where the status beside "GO" cannot show its figures whole, the status line
+// below the grid shows the whole sentence.
 void TformMain::showStatusLine(bool shown)
 {
-    if (shown == !lblStatusLine->isHidden())
-        return;
-    lblStatusLine->setText(lblStatus->fullText());
-    lblStatusLine->setVisible(shown);
-    const int room = lblStatusLine->height() + margin;
-    resize(width(), height() + (shown ? room : -room));
-    layOut();
+    MainLayout::showStatusLine(this, lblStatusLine, shown, lblStatus->fullText());
+    MainLayout::layOut(this, wwDBGrid1, lblStatus, lblStatusLine);
 }
 
 // While a statement runs, nothing else can start one; the grid stays usable. What
@@ -285,11 +269,8 @@ void TformMain::sessionStateChanged()
         m_focusBeforeRun = focusWidget();
         m_wait.emplace();
     }
-    for (QWidget *control : {static_cast<QWidget *>(cbModule),
-                             static_cast<QWidget *>(wwDBLookupCombo1),
-                             static_cast<QWidget *>(BitBtn1)}) {
+    for (QWidget *control : std::initializer_list<QWidget *>{cbModule, wwDBLookupCombo1, BitBtn1})
         control->setEnabled(!running);
-    }
     if (running)
         return;
     m_wait.reset();
@@ -314,21 +295,5 @@ void TformMain::closeEvent(QCloseEvent *event)
 void TformMain::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    layOut();
-}
-
-// The grid grows with the window, the status beside "GO" follows its right edge
-// and the status line, when shown, its bottom edge; every other control keeps its
-// place.
-void TformMain::layOut()
-{
-    const int inner = qMax(0, width() - 2 * margin);
-    lblStatus->resize(qMax(0, width() - statusLeft - margin), lblStatus->height());
-    int bottom = height() - margin;
-    if (!lblStatusLine->isHidden()) {
-        lblStatusLine->setGeometry(margin, bottom - lblStatusLine->height(), inner,
-                                   lblStatusLine->height());
-        bottom = lblStatusLine->y() - margin;
-    }
-    wwDBGrid1->setGeometry(margin, gridTop, inner, qMax(0, bottom - gridTop));
+    MainLayout::layOut(this, wwDBGrid1, lblStatus, lblStatusLine);
 }

@@ -80,7 +80,6 @@ private:
     void accountsChanged();
     void showStatus();
     void showStatusLine(bool shown);
-    void layOut();
     void sessionStateChanged();
     void showRowAllocations(const QModelIndex &index);
 };

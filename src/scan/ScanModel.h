@@ -45,6 +45,7 @@ public:
     // Where a row comes from: its pair, its account, and the transaction it stands
     // for (its iFromRecID) when it has one.
     [[nodiscard]] int pairOfRow(int row) const;
+    [[nodiscard]] const ScanPair &pairAtRow(int row) const { return m_pairs.at(pairOfRow(row)); }
     [[nodiscard]] const Account &accountOfRow(int row) const;
     [[nodiscard]] std::optional<qint64> transactionOfRow(int row) const;
 

@@ -271,34 +271,26 @@ void ScanWindow::showButtons()
         (running() ? btnStop : btnResume->isEnabled() ? btnResume : btnStart)->setFocus();
 }
 
-// A row of the main window's database shows its account through "GO"; a row of
-// another database, or "Show allocations…", opens the allocations behind it.
+// A row of the main window's database can show its account there through "GO";
+// any row opens the allocations behind it.
 bool ScanWindow::ofMainDatabase(const QModelIndex &index) const
 {
     const QModelIndex row = m_sorted->mapToSource(index);
-    if (!row.isValid())
-        return false;
-    const ScanModel &model = *m_session->model();
-    return model.pairs().at(model.pairOfRow(row.row())).database == m_session->database();
+    return row.isValid()
+           && m_session->model()->pairAtRow(row.row()).database == m_session->database();
 }
 
 void ScanWindow::showRowAllocations(const QModelIndex &index)
 {
-    const QModelIndex row = m_sorted->mapToSource(index);
-    if (!row.isValid())
-        return;
     const ScanModel &model = *m_session->model();
-    const ScanPair &pair = model.pairs().at(model.pairOfRow(row.row()));
-    emit allocationsChosen(pair.database, model.accountOfRow(row.row()),
-                           model.transactionOfRow(row.row()));
+    if (const int row = m_sorted->mapToSource(index).row(); row >= 0)
+        emit allocationsChosen(model.pairAtRow(row).database, model.accountOfRow(row),
+                               model.transactionOfRow(row));
 }
 
 void ScanWindow::showRowInMain(const QModelIndex &index)
 {
-    if (!ofMainDatabase(index))
-        return;
     const ScanModel &model = *m_session->model();
-    const int row = m_sorted->mapToSource(index).row();
-    emit accountChosen(model.pairs().at(model.pairOfRow(row)).module,
-                       model.accountOfRow(row).key);
+    if (const int row = m_sorted->mapToSource(index).row(); ofMainDatabase(index))
+        emit accountChosen(model.pairAtRow(row).module, model.accountOfRow(row).key);
 }
