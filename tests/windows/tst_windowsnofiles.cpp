@@ -2,14 +2,13 @@
 // folders and history under HKEY_CURRENT_USER\Software\QtProject whenever one is
 // destroyed; the grids ask through the system's own save dialog instead. Here the
 // export's dialog is opened from a grid, set up as the program sets itself up
-// (NoFilesKept::apply), and cancelled, and nothing is under that key.
+// (NoFilesKept::apply), and cancelled, and that key does not exist.
 // scripts/windows-test.sh also asks Wine's registry itself ("wine reg query") after
 // every test has run.
 #include "widgets/GridActions.h"
 #include "widgets/NoFilesKept.h"
 
 #include <QAction>
-#include <QSettings>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTimer>
@@ -81,9 +80,13 @@ void TestWindowsNoFiles::exportDialogKeepsNothing()
     view.findChild<QAction *>(action)->trigger();
     QVERIFY(cancelled);
 
-    const QSettings registry(QStringLiteral("HKEY_CURRENT_USER\\Software\\QtProject"),
-                             QSettings::NativeFormat);
-    QCOMPARE(registry.allKeys(), QStringList());
+    // The key is opened, never created: QSettings would make it in asking.
+    HKEY key = nullptr;
+    const LSTATUS opened =
+        RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\QtProject", 0, KEY_READ, &key);
+    if (opened == ERROR_SUCCESS)
+        RegCloseKey(key);
+    QCOMPARE(opened, LSTATUS(ERROR_FILE_NOT_FOUND));
 }
 
 QTEST_MAIN(TestWindowsNoFiles)
