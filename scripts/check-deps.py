@@ -560,7 +560,13 @@ def traced_link(directory, argv, output, scratch):
             f"-Wl,--out-implib,{target}.a" if a.startswith("-Wl,--out-implib,") else a
             for a in argv] + ["-Wl,--trace", "-Wl,--unresolved-symbols=ignore-all"]
     run = subprocess.run(argv, cwd=directory, capture_output=True, text=True)
-    if run.returncode != 0:
+    # A Windows program's start-up code asks for WinMain, which only the tree's objects
+    # hold; the PE linker reports it whatever --unresolved-symbols says, once it has
+    # opened (and traced) every input.
+    errors = [line for line in run.stderr.splitlines()
+              if not re.search(r"undefined reference to `WinMain'|: in function `main'|"
+                               r"ld returned 1 exit status", line)]
+    if run.returncode != 0 and (errors or "WinMain" not in run.stderr):
         raise RuntimeError(f"the link line failed again with --trace:\n  {shlex.join(argv)}"
                            f"\n{run.stderr}")
     libraries = {a[2:] for a in argv if a.startswith("-l")}
