@@ -516,7 +516,7 @@ def link_lines(build, inside):
     built here), as (directory, argv, output, originals). Lines that differ only in their
     output and their libraries become one with all the libraries: the linker finds each
     library the same way whatever else is on the line, and one line of each kind runs in
-    a fraction of the time. The original lines are kept for when the merged one fails."""
+    a fraction of the time. The lines as the build has them are kept for when the merged one fails."""
     rules = [r for r in ninja(build, "-t", "rules").split()
              if re.search(r"(EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY)_LINKER__", r)]
     if not rules:

@@ -6,19 +6,11 @@
 #include "data/DatabaseError.h"
 #include "data/Query.h"
 #include "tdsserver/TdsServer.h"
+#include "tdsserver/TypesDatabase.h"
 
-#include <QFile>
 #include <QTest>
 
 namespace {
-
-const QString password = QStringLiteral("types-pw");
-
-QString typesScript()
-{
-    QFile file(QStringLiteral(TYPES_SQL));
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
 
 // The 1 MB text of the Long table's (MAX) values.
 QString longText(const QString &pair)
@@ -51,16 +43,7 @@ private:
 
 void TestDataTypes::initTestCase()
 {
-    const QString script = typesScript();
-    QVERIFY(!script.isEmpty());
-    m_server.addLogin(QStringLiteral("tester"), password);
-    m_server.addDatabase(QStringLiteral("types"), script);
-    const quint16 port = m_server.start();
-    m_connection.setParams({QStringLiteral("DriverID=MSSQL"),
-                            QStringLiteral("SERVER=127.0.0.1,%1").arg(port),
-                            QStringLiteral("OSAuthent=No"), QStringLiteral("User_Name=tester"),
-                            QStringLiteral("Password=") + password,
-                            QStringLiteral("DATABASE=types")});
+    m_connection.setParams(tds::typesdatabase::serve(m_server));
 }
 
 void TestDataTypes::open(Query &query, const QString &sql)

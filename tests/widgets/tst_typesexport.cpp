@@ -12,6 +12,7 @@
 #include "support/ReadWorkbook.h"
 #include "support/StrictCsv.h"
 #include "tdsserver/TdsServer.h"
+#include "tdsserver/TypesDatabase.h"
 #include "widgets/GridActions.h"
 
 #include <QAction>
@@ -25,14 +26,6 @@
 using namespace TestSupport;
 
 namespace {
-
-const QString password = QStringLiteral("types-pw");
-
-QString typesScript()
-{
-    QFile file(QStringLiteral(TYPES_SQL));
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
 
 // "A", ..., "Z", "AA", ...: the letters of a sheet's column, from 0.
 QString letters(int column)
@@ -85,16 +78,7 @@ private:
 
 void TestTypesExport::initTestCase()
 {
-    const QString script = typesScript();
-    QVERIFY(!script.isEmpty());
-    m_server.addLogin(QStringLiteral("tester"), password);
-    m_server.addDatabase(QStringLiteral("types"), script);
-    const quint16 port = m_server.start();
-    m_connection.setParams({QStringLiteral("DriverID=MSSQL"),
-                            QStringLiteral("SERVER=127.0.0.1,%1").arg(port),
-                            QStringLiteral("OSAuthent=No"), QStringLiteral("User_Name=tester"),
-                            QStringLiteral("Password=") + password,
-                            QStringLiteral("DATABASE=types")});
+    m_connection.setParams(tds::typesdatabase::serve(m_server));
     m_view.setModel(&m_sorted);
     GridActions::attach(&m_view, [] { return QStringLiteral("types"); });
     m_view.show();
