@@ -82,8 +82,11 @@ QStringList withOtherPassword(const QStringList &params)
             continue;
         }
         QString value = ConnectionString::lineValue(line);
+        // The driver manager reads a wide string by the low byte of each letter, so a
+        // letter that reads as one of these there keeps its place too.
         for (QChar &c : value) {
-            if (c != u'\0' && c != u';' && c != u'{' && c != u'}')
+            const char16_t low = c.unicode() & 0xFF;
+            if (low != u'\0' && low != u';' && low != u'{' && low != u'}')
                 c = c == u'x' ? u'y' : u'x';
         }
         result.append(key + u'=' + value);
