@@ -42,14 +42,20 @@ int AllocationsWorker::alive()
 
 AllocationsFound AllocationsWorker::run(Cancellation &cancellation) const
 {
-    AllocationsFound result;
-    // The form is built first: a key "GO" refuses sends nothing.
-    const QStringList form = AllocationsForm::lines(m_key, m_module);
+    // The form is built first: a key "GO" refuses sends nothing, not even a login.
+    (void)AllocationsForm::lines(m_key, m_module);
     Connection connection;
     connection.setConnectionString(m_connectionString);
     Query q(connection);
     connection.connect();
-    runLines(q, cancellation, form, &result.allocations);
+    return read(q, cancellation, m_key, m_module);
+}
+
+AllocationsFound AllocationsWorker::read(Query &q, Cancellation &cancellation,
+                                         const QString &key, const QString &module)
+{
+    AllocationsFound result;
+    runLines(q, cancellation, AllocationsForm::lines(key, module), &result.allocations);
     for (const QString &text :
          PostedTransactions::statements(PostedTransactions::keysOf(result.allocations)))
         runLines(q, cancellation, text.split(QStringLiteral("\r\n")), &result.posted);

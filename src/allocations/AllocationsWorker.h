@@ -5,6 +5,7 @@
 #include <QString>
 
 class Cancellation;
+class Query;
 
 // Reads one account's allocations: connects with the connection string, runs the
 // allocations form, then the posted transactions statements for the keys it
@@ -20,6 +21,13 @@ public:
 
     // Throws DatabaseError (cancelled() when cancellation stopped it).
     [[nodiscard]] AllocationsFound run(Cancellation &cancellation) const;
+
+    // The two statements for one account on q, whose connection is made when
+    // needed: the allocations form, then the posted transactions statements for the
+    // keys it named. Throws DatabaseError (cancelled() when cancellation stopped
+    // it); a key the form refuses sends nothing.
+    [[nodiscard]] static AllocationsFound read(Query &q, Cancellation &cancellation,
+                                               const QString &key, const QString &module);
 
     // How many workers exist, those a session gave up while the server kept
     // their statement waiting included.

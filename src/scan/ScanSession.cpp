@@ -270,8 +270,16 @@ ScanFacts ScanSession::facts() const
 
 QString ScanSession::exportName() const
 {
-    return ExportFileName::of(m_pairs.size() == 1
-                                  ? QStringList{m_pairs[0].database, m_pairs[0].module}
-                                  : QStringList{m_server},
-                              QStringLiteral("unbalanced"), QStringLiteral("csv"));
+    return ExportFileName::of(source(), QStringLiteral("unbalanced"), QStringLiteral("csv"));
+}
+
+QString ScanSession::findingsName() const
+{
+    return ExportFileName::of(source(), QStringLiteral("findings"), QStringLiteral("xlsx"));
+}
+
+QStringList ScanSession::source() const
+{
+    return m_pairs.size() == 1 ? QStringList{m_pairs[0].database, m_pairs[0].module}
+                               : QStringList{m_server};
 }

@@ -67,6 +67,8 @@ public:
     [[nodiscard]] QString pairText() const;
     [[nodiscard]] ScanFacts facts() const;
     [[nodiscard]] QString exportName() const;
+    // The findings report's: "DemoAccounts-AR-findings.xlsx", "127.0.0.1-findings.xlsx".
+    [[nodiscard]] QString findingsName() const;
     // The main window's database: its rows are shown through "GO".
     [[nodiscard]] const QString &database() const { return m_own.database; }
 
@@ -97,6 +99,8 @@ private:
                    const QString &message = {});
     void moved(int pair);
     [[nodiscard]] End ended(const ScanWorker::Outcome &outcome);
+    // What an export's name says it comes from: the pair, or the server.
+    [[nodiscard]] QStringList source() const;
 
     QString m_connectionString;
     QString m_server;

@@ -3,16 +3,24 @@
 #include "allocations/ShowAllocationsAction.h"
 #include "data/TableSortModel.h"
 #include "data/ValueText.h"
+#include "scan/FindingsReport.h"
+#include "scan/FindingsSession.h"
 #include "scan/PairChooser.h"
 #include "scan/PairSummaryTable.h"
 #include "scan/ScanModel.h"
 #include "scan/ScanSession.h"
 #include "scan/ScanText.h"
 #include "widgets/EnterPressesButton.h"
+#include "widgets/ErrorBoxes.h"
+#include "widgets/ExportFolder.h"
 #include "widgets/GridActions.h"
+#include "widgets/GridText.h"
 #include "widgets/PlainText.h"
+#include "widgets/SaveFileDialog.h"
 #include "widgets/StopOrClose.h"
+#include "widgets/WaitCursor.h"
 #include "widgets/WindowSetup.h"
+#include "workbook/SheetText.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -27,6 +35,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using WindowSetup::named;
 
 ScanWindow::ScanWindow(const QString &connectionString, const QString &module,
@@ -34,6 +44,7 @@ ScanWindow::ScanWindow(const QString &connectionString, const QString &module,
     : QWidget(parent, Qt::Window)
     , m_module(module)
     , m_session(new ScanSession(connectionString, module, accounts, this))
+    , m_findings(new FindingsSession(connectionString, m_session->facts().server, this))
     , m_sorted(new TableSortModel(m_session->model(), this))
 {
     setObjectName(QStringLiteral("formScan"));
@@ -46,6 +57,9 @@ ScanWindow::ScanWindow(const QString &connectionString, const QString &module,
     connect(m_session, &Session::stateChanged, this, &ScanWindow::stateChanged);
     connect(m_session, &ScanSession::pairChanged, this, &ScanWindow::showPair);
     connect(m_session, &ScanSession::figuresChanged, this, &ScanWindow::showFigures);
+    connect(m_findings, &Session::stateChanged, this, &ScanWindow::findingsStateChanged);
+    connect(m_findings, &FindingsSession::progressed, this,
+            [this] { lblStatus->setText(m_findings->statusText()); });
     connect(pairChooser, &PairChooser::listFailed, this, [this](const QString &message) {
         lblStatus->setText(QStringLiteral("Reading the server's databases failed: ") + message);
     });
@@ -75,6 +89,8 @@ void ScanWindow::createControls()
     btnStart = named(new QPushButton(QStringLiteral("&Start"), this), "btnStart");
     btnStop = named(new QPushButton(QStringLiteral("S&top"), this), "btnStop");
     btnResume = named(new QPushButton(QStringLiteral("&Resume"), this), "btnResume");
+    btnExportFindings = named(new QPushButton(QStringLiteral("Export &findings…"), this),
+                              "btnExportFindings");
     pbAccounts = named(new QProgressBar(this), "pbAccounts");
     lblPairs = named(new QLabel(this), "lblPairs");
     lblPairs->setTextFormat(Qt::PlainText);
@@ -82,6 +98,7 @@ void ScanWindow::createControls()
     buttons->addWidget(btnStart);
     buttons->addWidget(btnStop);
     buttons->addWidget(btnResume);
+    buttons->addWidget(btnExportFindings);
     buttons->addWidget(pbAccounts, 1);
     buttons->addWidget(lblPairs);   // the pair being checked, beside the one bar
 
@@ -126,13 +143,15 @@ void ScanWindow::createControls()
     connect(btnStart, &QPushButton::clicked, this, &ScanWindow::btnStartClick);
     connect(btnStop, &QPushButton::clicked, this, &ScanWindow::btnStopClick);
     connect(btnResume, &QPushButton::clicked, this, &ScanWindow::btnResumeClick);
-    StopOrClose::attach(this, m_session, [this] { btnStopClick(); });
+    connect(btnExportFindings, &QPushButton::clicked, this, &ScanWindow::btnExportFindingsClick);
+    StopOrClose::attach(this, {m_session, m_findings}, [this] { btnStopClick(); });
     EnterPressesButton::attach(this);
     // What to check comes before Start; the summary before the rows.
     QWidget::setTabOrder(pairChooser->cbAP, btnStart);
     QWidget::setTabOrder(btnStart, btnStop);
     QWidget::setTabOrder(btnStop, btnResume);
-    QWidget::setTabOrder(btnResume, grdPairs);
+    QWidget::setTabOrder(btnResume, btnExportFindings);
+    QWidget::setTabOrder(btnExportFindings, grdPairs);
     QWidget::setTabOrder(grdPairs, grdResults);
 }
 
@@ -154,6 +173,16 @@ void ScanWindow::createGrid()
             return ScanReport::sheets(m_session->facts(), m_session->summaries(),
                                       *m_session->model(), *m_sorted);
         });
+    actExportFindings = named(new QAction(QStringLiteral("Export &findings…"), grdResults),
+                              "actExportFindings");
+    const QList<QAction *> own = grdResults->actions();
+    const auto exports = std::find_if(own.cbegin(), own.cend(), [](const QAction *action) {
+        return action->objectName() == u"actExportWorkbook";
+    });
+    grdResults->insertAction(
+        exports == own.cend() ? nullptr : own.value(exports - own.cbegin() + 1),
+        actExportFindings);
+    connect(actExportFindings, &QAction::triggered, this, &ScanWindow::btnExportFindingsClick);
     QAction *allocations = ShowAllocationsAction::addTo(grdResults);
     connect(allocations, &QAction::triggered, this,
             [this] { showRowAllocations(grdResults->currentIndex()); });
@@ -203,10 +232,59 @@ void ScanWindow::btnResumeClick()
 
 void ScanWindow::btnStopClick()
 {
-    if (!m_session->canStop())
+    Session *session = m_session;
+    if (m_findings->state() == Session::State::Running)
+        session = m_findings;
+    else if (!m_session->canStop())
         return;
     m_stopHadFocus = focusWidget() == btnStop;
-    m_session->stop();
+    session->stop();
+}
+
+// The file is asked for first, so that the person can leave the report to run.
+void ScanWindow::btnExportFindingsClick()
+{
+    if (!btnExportFindings->isEnabled())
+        return;
+    const QString path = SaveFileDialog::ask(
+        this, {QStringLiteral("Export findings"),
+               {QStringLiteral("Workbooks (*.xlsx)"), QStringLiteral("All files (*)")},
+               QStringLiteral("xlsx"), ExportFolder::last(), m_session->findingsName()});
+    if (path.isEmpty())
+        return;
+    ExportFolder::remember(path);
+    m_findingsPath = path;
+    m_findings->start(FindingsReport::listedAccounts(*m_session->model()));
+}
+
+void ScanWindow::findingsStateChanged(Session::State state)
+{
+    lblStatus->setText(m_findings->statusText());
+    if (state == Session::State::Finished)
+        writeFindings();
+    showButtons();
+}
+
+void ScanWindow::writeFindings()
+{
+    const Workbook::File &file = m_findings->workbook();
+    try {
+        const WaitCursor wait;
+        GridText::writeFile(m_findingsPath, file.bytes);
+    } catch (const std::exception &error) {
+        lblStatus->setText(m_findings->statusText()
+                           + QStringLiteral(" The workbook was not written."));
+        ErrorBoxes::showError(this, QStringLiteral("The workbook was not written."),
+                              ErrorBoxes::messageOf(error));
+        return;
+    }
+    QStringList written{m_findings->statusText(),
+                        QStringLiteral("Written to ") + m_findingsPath + u'.'};
+    if (file.numbersAsText > 0)
+        written.append(SheetText::numbersAsText(file.numbersAsText));
+    if (file.datesAsText > 0)
+        written.append(SheetText::datesAsText(file.datesAsText));
+    lblStatus->setText(written.join(u' '));
 }
 
 void ScanWindow::stateChanged(Session::State state)
@@ -260,15 +338,21 @@ void ScanWindow::showButtons()
 {
     QWidget *focused = focusWidget();
     const bool onButtons = m_stopHadFocus || focused == btnStart || focused == btnStop
-                           || focused == btnResume;
-    if (!running())
+                           || focused == btnResume || focused == btnExportFindings;
+    const bool busy = running() || m_findings->running();
+    if (!busy)
         m_stopHadFocus = false;
-    btnStart->setEnabled(!running());
-    btnStop->setEnabled(m_session->canStop());
-    btnResume->setEnabled(m_session->canResume());
-    pairChooser->setEnabled(!running());
+    btnStart->setEnabled(!busy);
+    btnStop->setEnabled(m_session->canStop()
+                        || m_findings->state() == Session::State::Running);
+    btnResume->setEnabled(!busy && m_session->canResume());
+    pairChooser->setEnabled(!busy);
+    // A run that ended (finished, stopped or failed) and listed an account.
+    const bool findings = !busy && m_session->model()->rowCount() > 0;
+    btnExportFindings->setEnabled(findings);
+    actExportFindings->setEnabled(findings);
     if (onButtons)
-        (running() ? btnStop : btnResume->isEnabled() ? btnResume : btnStart)->setFocus();
+        (busy ? btnStop : btnResume->isEnabled() ? btnResume : btnStart)->setFocus();
 }
 
 // A row of the main window's database can show its account there through "GO";

@@ -10,6 +10,7 @@
 
 #include <optional>
 
+class FindingsSession;
 class PairChooser;
 class PairSummaryTable;
 class QLabel;
@@ -27,7 +28,10 @@ class TableSortModel;
 // grid shows each row's database and module, and a table sums up each pair. The
 // window shows what its session says: the progress, the figures, the unbalanced
 // transactions found; Stop keeps what was checked, Resume goes on from the first
-// account not checked. Esc stops, or closes when nothing runs; closing stops first.
+// account not checked. After a run, "Export findings…" reads the allocations of
+// every account listed, in a session of its own (FindingsSession), and writes them
+// with why each transaction is out as one workbook. Esc stops what runs, or closes
+// when nothing runs; closing stops first.
 class ScanWindow : public QWidget
 {
     Q_OBJECT
@@ -37,13 +41,15 @@ public:
                const QList<Account> &accounts, QWidget *parent = nullptr);
 
     [[nodiscard]] const QString &module() const { return m_module; }
-    [[nodiscard]] bool running() const;
+    [[nodiscard]] bool running() const;   // the scan
+    [[nodiscard]] FindingsSession *findings() const { return m_findings; }
     // One line per pair of the last check, for an export's summary.
     [[nodiscard]] QList<PairSummary> pairSummaries() const;
 
     QPushButton *btnStart;
     QPushButton *btnStop;
     QPushButton *btnResume;
+    QPushButton *btnExportFindings;
     QProgressBar *pbAccounts;
     QLabel *lblPairs;
     QLabel *lblChecked;
@@ -56,7 +62,8 @@ public:
     QTableView *grdResults;
     PairChooser *pairChooser;
     PairSummaryTable *grdPairs;
-    QAction *actShowInMain;   // in the grid's context menu
+    QAction *actShowInMain;       // in the grid's context menu
+    QAction *actExportFindings;   // likewise, beside the grid's exports
 
 signals:
     // "Show in main window" on a row of the main window's database: show that
@@ -72,6 +79,7 @@ public slots:
     void btnStartClick();
     void btnStopClick();
     void btnResumeClick();
+    void btnExportFindingsClick();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -81,6 +89,8 @@ private:
     void createControls();
     void createGrid();
     void stateChanged(Session::State state);
+    void findingsStateChanged(Session::State state);
+    void writeFindings();
     void showPairs();
     void showPair(int pair);
     void showFigures();
@@ -92,6 +102,8 @@ private:
 
     QString m_module;
     ScanSession *m_session;
+    FindingsSession *m_findings;
+    QString m_findingsPath;   // where the report under way goes
     TableSortModel *m_sorted;
     bool m_stopHadFocus = false;   // Stop had the focus when it was pressed
 };

@@ -8,14 +8,22 @@
 
 void StopOrClose::attach(QWidget *window, Session *session, std::function<void()> stop)
 {
-    new StopOrClose(window, session, std::move(stop));
+    new StopOrClose(window, {session},
+                    stop ? std::move(stop) : [session] { session->stop(); });
 }
 
-StopOrClose::StopOrClose(QWidget *window, Session *session, std::function<void()> stop)
+void StopOrClose::attach(QWidget *window, const QList<Session *> &sessions,
+                         std::function<void()> stop)
+{
+    new StopOrClose(window, sessions, std::move(stop));
+}
+
+StopOrClose::StopOrClose(QWidget *window, const QList<Session *> &sessions,
+                         std::function<void()> stop)
     : QObject(window)
     , m_window(window)
-    , m_session(session)
-    , m_stop(stop ? std::move(stop) : [session] { session->stop(); })
+    , m_sessions(sessions)
+    , m_stop(std::move(stop))
 {
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), window);
     connect(escape, &QShortcut::activated, this, &StopOrClose::escape);
@@ -24,9 +32,19 @@ StopOrClose::StopOrClose(QWidget *window, Session *session, std::function<void()
     window->installEventFilter(this);
 }
 
+Session *StopOrClose::running() const
+{
+    for (Session *session : m_sessions) {
+        if (session->running())
+            return session;
+    }
+    return nullptr;
+}
+
 void StopOrClose::escape()
 {
-    if (m_session->state() == Session::State::Running)
+    const Session *session = running();
+    if (session && session->state() == Session::State::Running)
         m_stop();
     else
         m_window->close();
@@ -34,9 +52,11 @@ void StopOrClose::escape()
 
 bool StopOrClose::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != m_window || event->type() != QEvent::Close || !m_session->running())
+    Session *session = running();
+    if (watched != m_window || event->type() != QEvent::Close || !session)
         return QObject::eventFilter(watched, event);
     event->ignore();
-    m_session->stopThen([window = m_window] { window->close(); });
+    // Closing again once it has stopped stops whatever else runs by then.
+    session->stopThen([window = m_window] { window->close(); });
     return true;
 }

@@ -16,6 +16,8 @@
 #include "frmMain/DiscrepancySession.h"
 #include "frmMain/StatusLabel.h"
 #include "frmMain/TformMain.h"
+#include "scan/FindingsSession.h"
+#include "scan/ScanModel.h"
 #include "scan/PairChooser.h"
 #include "scan/PairSummaryTable.h"
 #include "scan/ScanSession.h"
@@ -27,6 +29,7 @@
 #include "support/MainWindowDriver.h"
 #include "support/ModalWatcher.h"
 #include "support/ReadWorkbook.h"
+#include "support/SessionWait.h"
 #include "tdsserver/DiscrepancyOracle.h"
 
 #include <QAction>
@@ -97,6 +100,7 @@ private slots:
     void keysStopAndClose();
     void workbookHoldsTheSummaryAndEveryCell();
     void severalDatabasesAndBothModules();
+    void findingsReportStopsOrWrites();
 
 private:
     [[nodiscard]] QString connectionString() const;
@@ -218,9 +222,9 @@ void TestScanWindow::everyAccountAsGoShowsIt()
         if (!action->isSeparator())
             commands << action->text();
     }
-    QCOMPARE(buttons.size(), 6);
+    QCOMPARE(buttons.size(), 7);
     QCOMPARE(lettersOf(buttons), QString());
-    QCOMPARE(commands.size(), 7);
+    QCOMPARE(commands.size(), 8);
     QCOMPARE(lettersOf(commands), QString());
     QCOMPARE(window->windowTitle(),
              QStringLiteral("All %1 accounts – DemoAccounts on 127.0.0.1,%2")
@@ -836,6 +840,87 @@ void TestScanWindow::severalDatabasesAndBothModules()
     QCOMPARE(pairStates, (QStringList{"done", "done", "done", "done",
                                       "skipped: not an accounting database",
                                       "skipped: not an accounting database"}));
+}
+
+// "Export findings…" once a check has listed accounts: the report runs with its
+// progress shown, Esc stops it and nothing is written; run to its end, it writes
+// every listed account's transactions with their findings, then where they came
+// from, under the name the dialog proposed or the one chosen.
+void TestScanWindow::findingsReportStopsOrWrites()
+{
+    QList<Account> list;
+    QStringList expected;
+    expect(QStringLiteral("AR"), &list, &expected);
+    ScanWindow *window = openScan(QStringLiteral("AR"), list);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QVERIFY(!window->btnExportFindings->isEnabled());
+    QVERIFY(!window->actExportFindings->isEnabled());
+    QTest::mouseClick(window->btnStart, Qt::LeftButton);
+    QVERIFY(!window->btnExportFindings->isEnabled());
+    QVERIFY(scanEnds(*window));
+    QVERIFY(window->btnExportFindings->isEnabled());
+    QVERIFY(window->actExportFindings->isEnabled());
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("findings.xlsx"));
+    QString offered;
+    const auto exportTo = [&] {
+        ModalWatcher watcher;
+        watcher.onNext<QFileDialog>([path, &offered](QFileDialog *dialog) {
+            offered = QFileInfo(dialog->selectedFiles().value(0)).fileName();
+            dialog->selectFile(path);
+            static_cast<QDialog *>(dialog)->accept();
+        });
+        QTest::mouseClick(window->btnExportFindings, Qt::LeftButton);
+    };
+    m_server.server.setFaults({.batchDelayMs = 100});
+    exportTo();
+    QCOMPARE(offered, QStringLiteral("DemoAccounts-AR-findings.xlsx"));
+    QTRY_VERIFY_WITH_TIMEOUT(window->findings()->done() > 0, scanTimeoutMs);
+    QCOMPARE(window->lblStatus->text(),
+             QStringLiteral("Reading the findings: %1 of 30 accounts…")
+                 .arg(window->findings()->done()));
+    QVERIFY(!window->btnStart->isEnabled());
+    QVERIFY(!window->btnExportFindings->isEnabled());
+    QVERIFY(window->btnStop->isEnabled());
+    window->activateWindow();   // the file dialog had it
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTest::keySequence(window, QKeySequence(Qt::Key_Escape));
+    QVERIFY(waitIdle(*window->findings(), scanTimeoutMs));
+    QCOMPARE(window->findings()->state(), Session::State::Stopped);
+    QVERIFY(window->isVisible());
+    QVERIFY2(window->lblStatus->text().endsWith(QStringLiteral("; nothing was written.")),
+             qPrintable(window->lblStatus->text()));
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(window->btnExportFindings->isEnabled());
+
+    m_server.server.setFaults({});
+    exportTo();
+    QVERIFY(waitIdle(*window->findings(), scanTimeoutMs));
+    QCOMPARE(window->lblStatus->text(),
+             QStringLiteral("The findings of 30 accounts were read. Written to %1.").arg(path));
+    const ReadBook book = readWorkbook(path);
+    QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
+    QCOMPARE(book.sheets.size(), 2);
+    QCOMPARE(book.sheets[0].name, QStringLiteral("Findings"));
+    QCOMPARE(book.sheets[1].name, QStringLiteral("Source"));
+    // A row for each transaction the grid lists, each with its finding.
+    const ScanModel &model = *window->findChild<ScanSession *>()->model();
+    QStringList listed;
+    for (int row = 0; row < model.rowCount(); ++row)
+        listed << model.accountOfRow(row).code;
+    QStringList reported;
+    for (int row = 2; row < model.rowCount() + 2; ++row) {
+        const auto value = [&book, row](char column) {
+            return book.sheets[0].cells.value(QStringLiteral("%1%2").arg(QChar(column)).arg(row))
+                .value;
+        };
+        reported << value('C').toString();
+        QVERIFY(!value('E').isNull());
+        QVERIFY(!value('K').toString().isEmpty());
+    }
+    QVERIFY(!book.sheets[0].cells.contains(QStringLiteral("A%1").arg(model.rowCount() + 2)));
+    QCOMPARE(reported, listed);
 }
 
 QTEST_MAIN(TestScanWindow)
