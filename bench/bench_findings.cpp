@@ -48,7 +48,8 @@ SELECT 'AR', i / %2 + 1, (i / %2 + 1) * 100 + 2 * (i % %2), (i / %2 + 1) * 100 +
        100 + i % 900 + 0.25 - CASE WHEN i % %2 = 0 THEN 0.05 ELSE 0 END, 0 FROM n;
 WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n WHERE i < (%1 + 1) * 100 - 1)
 INSERT INTO PostAR(AutoIdx, cAllocs, TxDate, Reference)
-SELECT i, printf('T%d', i), printf('2026-%02d-%02d 10:%02d:00.000', i % 12 + 1, i % 28 + 1, i % 60),
+SELECT i, printf('T%d', i),
+       strftime('%Y-%m-%d %H:%M:%f', '2026-01-05 09:00', printf('+%d minutes', i * 7 % 500000)),
        printf('INV%06d', i) FROM n;
 )")
         .arg(accounts)
@@ -87,6 +88,8 @@ long report(tds::TdsServer &server, const QString &connectionString,
     runToEnd(session, [&] { session.start(listed); });
     const bool whole = session.state() == Session::State::Finished
                        && session.failedAccounts() == 0 && !session.workbook().bytes.isEmpty();
+    if (!whole)
+        std::fprintf(stderr, "%s\n", qPrintable(session.statusText()));
     return whole ? session.done() : -1;
 }
 
