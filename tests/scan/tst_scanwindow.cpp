@@ -514,6 +514,8 @@ void TestScanWindow::keyboardAlone()
     QCOMPARE(scan->focusWidget(), scan->pairChooser->lstDatabases);
     scan->grdResults->setFocus();
     QTest::keyClick(scan->grdResults, Qt::Key_Backtab);
+    QCOMPARE(scan->focusWidget(), scan->btnExportFindings);   // the check listed accounts
+    QTest::keyClick(scan->btnExportFindings, Qt::Key_Backtab);
     QCOMPARE(scan->focusWidget(), scan->btnStart);
 
     // The summary of several pairs is left with Tab as the other grids are.
@@ -528,7 +530,9 @@ void TestScanWindow::keyboardAlone()
     QTest::keyClick(scan->grdResults, Qt::Key_Backtab);
     QCOMPARE(scan->focusWidget(), scan->grdPairs);
     QTest::keyClick(scan->grdPairs, Qt::Key_Backtab);
-    QCOMPARE(scan->focusWidget(), scan->btnStart);   // Resume and Stop are off
+    QCOMPARE(scan->focusWidget(), scan->btnExportFindings);   // Resume and Stop are off
+    QTest::keyClick(scan->btnExportFindings, Qt::Key_Backtab);
+    QCOMPARE(scan->focusWidget(), scan->btnStart);
 }
 
 void TestScanWindow::keysStopAndClose_data()
