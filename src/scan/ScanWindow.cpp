@@ -3,6 +3,7 @@
 #include "allocations/ShowAllocationsAction.h"
 #include "data/TableSortModel.h"
 #include "data/ValueText.h"
+#include "scan/FindingsExport.h"
 #include "scan/FindingsReport.h"
 #include "scan/FindingsSession.h"
 #include "scan/PairChooser.h"
@@ -11,16 +12,10 @@
 #include "scan/ScanSession.h"
 #include "scan/ScanText.h"
 #include "widgets/EnterPressesButton.h"
-#include "widgets/ErrorBoxes.h"
-#include "widgets/ExportFolder.h"
 #include "widgets/GridActions.h"
-#include "widgets/GridText.h"
 #include "widgets/PlainText.h"
-#include "widgets/SaveFileDialog.h"
 #include "widgets/StopOrClose.h"
-#include "widgets/WaitCursor.h"
 #include "widgets/WindowSetup.h"
-#include "workbook/SheetText.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -44,7 +39,8 @@ ScanWindow::ScanWindow(const QString &connectionString, const QString &module,
     : QWidget(parent, Qt::Window)
     , m_module(module)
     , m_session(new ScanSession(connectionString, module, accounts, this))
-    , m_findings(new FindingsSession(connectionString, m_session->facts().server, this))
+    , m_export(new FindingsExport(connectionString, m_session->facts().server, this))
+    , m_findings(m_export->session())
     , m_sorted(new TableSortModel(m_session->model(), this))
 {
     setObjectName(QStringLiteral("formScan"));
@@ -57,9 +53,8 @@ ScanWindow::ScanWindow(const QString &connectionString, const QString &module,
     connect(m_session, &Session::stateChanged, this, &ScanWindow::stateChanged);
     connect(m_session, &ScanSession::pairChanged, this, &ScanWindow::showPair);
     connect(m_session, &ScanSession::figuresChanged, this, &ScanWindow::showFigures);
-    connect(m_findings, &Session::stateChanged, this, &ScanWindow::findingsStateChanged);
-    connect(m_findings, &FindingsSession::progressed, this,
-            [this] { lblStatus->setText(m_findings->statusText()); });
+    connect(m_findings, &Session::stateChanged, this, &ScanWindow::showButtons);
+    connect(m_export, &FindingsExport::statusChanged, lblStatus, &QLabel::setText);
     connect(pairChooser, &PairChooser::listFailed, this, [this](const QString &message) {
         lblStatus->setText(QStringLiteral("Reading the server's databases failed: ") + message);
     });
@@ -241,50 +236,11 @@ void ScanWindow::btnStopClick()
     session->stop();
 }
 
-// The file is asked for first, so that the person can leave the report to run.
 void ScanWindow::btnExportFindingsClick()
 {
-    if (!btnExportFindings->isEnabled())
-        return;
-    const QString path = SaveFileDialog::ask(
-        this, {QStringLiteral("Export findings"),
-               {QStringLiteral("Workbooks (*.xlsx)"), QStringLiteral("All files (*)")},
-               QStringLiteral("xlsx"), ExportFolder::last(), m_session->findingsName()});
-    if (path.isEmpty())
-        return;
-    ExportFolder::remember(path);
-    m_findingsPath = path;
-    m_findings->start(FindingsReport::listedAccounts(*m_session->model()));
-}
-
-void ScanWindow::findingsStateChanged(Session::State state)
-{
-    lblStatus->setText(m_findings->statusText());
-    if (state == Session::State::Finished)
-        writeFindings();
-    showButtons();
-}
-
-void ScanWindow::writeFindings()
-{
-    const Workbook::File &file = m_findings->workbook();
-    try {
-        const WaitCursor wait;
-        GridText::writeFile(m_findingsPath, file.bytes);
-    } catch (const std::exception &error) {
-        lblStatus->setText(m_findings->statusText()
-                           + QStringLiteral(" The workbook was not written."));
-        ErrorBoxes::showError(this, QStringLiteral("The workbook was not written."),
-                              ErrorBoxes::messageOf(error));
-        return;
-    }
-    QStringList written{m_findings->statusText(),
-                        QStringLiteral("Written to ") + m_findingsPath + u'.'};
-    if (file.numbersAsText > 0)
-        written.append(SheetText::numbersAsText(file.numbersAsText));
-    if (file.datesAsText > 0)
-        written.append(SheetText::datesAsText(file.datesAsText));
-    lblStatus->setText(written.join(u' '));
+    if (btnExportFindings->isEnabled())
+        m_export->start(m_session->findingsName(),
+                        FindingsReport::listedAccounts(*m_session->model()));
 }
 
 void ScanWindow::stateChanged(Session::State state)

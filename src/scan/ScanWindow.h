@@ -10,6 +10,7 @@
 
 #include <optional>
 
+class FindingsExport;
 class FindingsSession;
 class PairChooser;
 class PairSummaryTable;
@@ -89,8 +90,6 @@ private:
     void createControls();
     void createGrid();
     void stateChanged(Session::State state);
-    void findingsStateChanged(Session::State state);
-    void writeFindings();
     void showPairs();
     void showPair(int pair);
     void showFigures();
@@ -102,8 +101,8 @@ private:
 
     QString m_module;
     ScanSession *m_session;
-    FindingsSession *m_findings;
-    QString m_findingsPath;   // where the report under way goes
+    FindingsExport *m_export;
+    FindingsSession *m_findings;   // the export's
     TableSortModel *m_sorted;
     bool m_stopHadFocus = false;   // Stop had the focus when it was pressed
 };
