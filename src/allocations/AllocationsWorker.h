@@ -1,6 +1,7 @@
 #pragma once
 
 #include "allocations/AllocationsFound.h"
+#include "data/Connection.h"
 
 #include <QString>
 
@@ -13,12 +14,15 @@ class Cancellation;
 class AllocationsWorker
 {
 public:
-    AllocationsWorker(QString connectionString, QString key, QString module);
+    // What it reads may take resultBound bytes in all (Connection::resultBound).
+    AllocationsWorker(QString connectionString, QString key, QString module,
+                      qint64 resultBound = Connection::defaultResultBound);
     ~AllocationsWorker();
     AllocationsWorker(const AllocationsWorker &) = delete;
     AllocationsWorker &operator=(const AllocationsWorker &) = delete;
 
-    // Throws DatabaseError (cancelled() when cancellation stopped it).
+    // Throws DatabaseError (cancelled() when cancellation stopped it, tooLarge()
+    // when what it read passed the bound).
     [[nodiscard]] AllocationsFound run(Cancellation &cancellation) const;
 
     // How many workers exist, those a session gave up while the server kept
@@ -29,4 +33,5 @@ private:
     QString m_connectionString;
     QString m_key;
     QString m_module;
+    qint64 m_resultBound;
 };
