@@ -9,7 +9,8 @@
 // Time: each contender fills the rows, holds them and reads every value once (what
 // the window's tables and findings do); the fill alone is the baseline. The
 // contenders take turns (see Race.h). Memory: the heap in use (mallinfo2) that the
-// rows of the data layer, and each way of holding them, take.
+// rows of the data layer, and each way of holding them, take; and the data layer's
+// memory for as many rows of "GO".
 
 #include "bench/Race.h"
 
@@ -56,6 +57,33 @@ BatchResult answer()
             result.values[6].appendNull(pool);
         else
             result.values[6].appendFloat(80 + row % 700 + 0.5, pool);
+    }
+    return result;
+}
+
+// 1,000,000 rows of "GO" as the demo's server sends them, for the data layer's
+// memory alone: the difference, iFromRecID, the four sums and cAllocs.
+BatchResult goRows()
+{
+    BatchResult result;
+    result.columns = {{QStringLiteral("Trandifference"), ColumnType::Decimal, 2},
+                      {QStringLiteral("iFromRecID"), ColumnType::Integer, 0},
+                      {QStringLiteral("AllocatedTo"), ColumnType::Float, 0},
+                      {QStringLiteral("ForeignAllocatedTo"), ColumnType::Float, 0},
+                      {QStringLiteral("AllocatedFrom"), ColumnType::Float, 0},
+                      {QStringLiteral("ForeignAllocatedFrom"), ColumnType::Float, 0},
+                      {QStringLiteral("cAllocs"), ColumnType::Text, 0}};
+    for (const QueryColumn &column : std::as_const(result.columns))
+        result.values.emplace_back(column.type, column.scale);
+    BlockPool pool;
+    for (int row = 0; row < rows; ++row) {
+        result.values[0].appendText(QString::number(row % 2 == 0 ? -0.05 : 0.05, 'f', 2),
+                                    pool);
+        result.values[1].appendInteger(2 * row + 1, pool);
+        for (int sum = 2; sum < 6; ++sum)
+            result.values[std::size_t(sum)].appendFloat(100 + row % 900 + 0.25, pool);
+        const QString cAllocs = QStringLiteral("I=%1;A=%2").arg(row).arg(row * 0.5, 0, 'f', 2);
+        result.values[6].appendText(cAllocs, pool);
     }
     return result;
 }
@@ -129,6 +157,18 @@ int main(int argc, char **argv)
         if (table.rowCount() != rows)
             return 1;
     }
+    qint64 goHeap = 0;
+    qint64 goCounted = 0;
+    {
+        const qint64 before = heapInUse();
+        const BatchResult result = goRows();
+        goHeap = heapInUse() - before;
+        for (const ColumnValues &values : result.values)
+            goCounted += values.bytes();
+    }
+    std::printf("%d rows of \"GO\" in the data layer: %.1f MiB on the heap, %.1f MiB as the"
+                " bound counts them\n",
+                rows, mebibytes(goHeap), mebibytes(goCounted));
     std::printf("%d rows of the allocations form's answer (7 columns)\n", rows);
     std::printf("  the data layer's values (ColumnValues): %.1f MiB on the heap,"
                 " %.1f MiB as the bound counts them\n",

@@ -46,9 +46,10 @@ public:
                                               const QString &database);
 
     // The most memory the values of one result of a statement on this connection
-    // may take (Batch::run): a larger one is stopped and reported. 512 MB holds
-    // about 3.4 million rows of "GO" (a million take some 150 MB) and stays well
-    // within a laptop's memory when several windows hold a result each.
+    // may take (Batch::run): a larger one is stopped and reported. 512 MB holds more
+    // than 3 million rows of "GO" (a million take 100 to 150 MB, with the lengths of
+    // their texts) and stays well within a laptop's memory when several windows
+    // hold a result each.
     static constexpr qint64 defaultResultBound = qint64(512) * 1024 * 1024;
     void setResultBound(qint64 bytes);
     [[nodiscard]] qint64 resultBound() const;
