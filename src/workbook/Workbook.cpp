@@ -117,11 +117,14 @@ public:
         }
         if (titleRow == 0)
             worksheet_freeze_panes(m_sheet, 1, 0);
-        // Printed across, every column on the page's width, the titles on every page.
+        // Printed across, every column on the page's width, the titles (when there is
+        // a table) on every page.
         worksheet_set_landscape(m_sheet);
         worksheet_fit_to_pages(m_sheet, 1, 0);
-        check(worksheet_repeat_rows(m_sheet, lxw_row_t(titleRow), lxw_row_t(titleRow)),
-              titleRow, 0);
+        if (!sheet.columns.isEmpty()) {
+            check(worksheet_repeat_rows(m_sheet, lxw_row_t(titleRow), lxw_row_t(titleRow)),
+                  titleRow, 0);
+        }
         for (int column = 0; column < m_widths.size(); ++column) {
             const int width = std::clamp(m_widths.at(column) + 1, narrowest, widest);
             check(worksheet_set_column(m_sheet, lxw_col_t(column), lxw_col_t(column), width,

@@ -5,12 +5,15 @@
 #include "support/ReadWorkbook.h"
 #include "workbook/SheetDate.h"
 #include "workbook/SheetText.h"
+#include "workbook/SourceSheet.h"
 #include "workbook/Workbook.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
 
 using namespace TestSupport;
+
+Q_DECLARE_METATYPE(WorkbookSource)
 
 namespace {
 
@@ -41,6 +44,8 @@ private slots:
     void layout();
     void noRows();
     void severalSheetsWithFigures();
+    void sourceSheet_data();
+    void sourceSheet();
 
     void tooManyRowsRefused_data();
     void tooManyRowsRefused();
@@ -324,6 +329,49 @@ void TestWorkbook::severalSheetsWithFigures()
     QVERIFY(first.widths.value(QStringLiteral("A")) >= 12);   // "Transactions"
     QCOMPARE(book.sheets.at(1).name, QStringLiteral("All AR accounts"));
     QCOMPARE(book.sheets.at(1).cells.value("A2").value.toString(), QStringLiteral("C0001"));
+}
+
+void TestWorkbook::sourceSheet_data()
+{
+    QTest::addColumn<WorkbookSource>("source");
+    QTest::addColumn<QStringList>("lines");   // caption=value, from A1 down
+    const QDateTime at(QDate(2026, 12, 18), QTime(9, 30, 5));
+    const QString program = QStringLiteral("Program=") + SourceSheet::program();
+    QTest::newRow("one account") << WorkbookSource{QStringLiteral("srv\\INST,1433"),
+                                                   {QStringLiteral("DemoAccounts")},
+                                                   {QStringLiteral("AR")},
+                                                   QStringLiteral("C0001"), at}
+                                 << QStringList{"Server=srv\\INST,1433",
+                                                "Database=DemoAccounts", "Module=AR",
+                                                "Account=C0001",
+                                                "Checked at=2026-12-18 09:30:05", program};
+    QTest::newRow("whole server") << WorkbookSource{QStringLiteral("::1"),
+                                                    {QStringLiteral("A"), QStringLiteral("B")},
+                                                    {QStringLiteral("AR"), QStringLiteral("AP")},
+                                                    {}, at}
+                                  << QStringList{"Server=::1", "Databases=A, B",
+                                                 "Modules=AR, AP",
+                                                 "Checked at=2026-12-18 09:30:05", program};
+}
+
+void TestWorkbook::sourceSheet()
+{
+    QFETCH(WorkbookSource, source);
+    QFETCH(QStringList, lines);
+    const ReadBook book = roundTrip({SourceSheet::of(source)});
+    QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
+    const ReadSheet &sheet = book.sheets.at(0);
+    QCOMPARE(sheet.name, QStringLiteral("Source"));
+    QStringList read;
+    for (int row = 1; sheet.cells.contains(QStringLiteral("A%1").arg(row)); ++row) {
+        const ReadCell value = sheet.cells.value(QStringLiteral("B%1").arg(row));
+        read.append(sheet.cells.value(QStringLiteral("A%1").arg(row)).value.toString() + '='
+                    + value.value.toString());
+        if (read.last().startsWith(QStringLiteral("Checked at")))
+            QCOMPARE(value.type, QStringLiteral("d"));   // a date cell
+    }
+    QCOMPARE(read, lines);
+    QCOMPARE(sheet.print, QStringLiteral("landscape, 1 page(s) wide, 0 high, titles None"));
 }
 
 void TestWorkbook::tooManyRowsRefused_data()
