@@ -69,14 +69,14 @@ private:
 
 std::optional<qint64> keyAt(const ResultTable &table, int row, int column)
 {
-    return PostedTransactions::key(table.rows[row].value(column), table.columns[column]);
+    return PostedTransactions::key(table.value(row, column), table.columns[column]);
 }
 
 QVariantList postedValues(const ResultTable &posted, const QHash<qint64, int> &rows,
                           std::optional<qint64> key)
 {
     const int row = key ? rows.value(*key, -1) : -1;
-    return row < 0 ? QVariantList(posted.columns.size()) : posted.rows[row];
+    return row < 0 ? QVariantList(posted.columns.size()) : posted.rowValues(row);
 }
 
 } // namespace
@@ -103,7 +103,7 @@ QHash<qint64, int> postedRows(const ResultTable &posted)
 {
     QHash<qint64, int> rows;
     const int column = posted.columnIndex(QStringLiteral("AutoIdx"));
-    for (int row = 0; column >= 0 && row < posted.rows.size(); ++row) {
+    for (int row = 0; column >= 0 && row < posted.rowCount(); ++row) {
         if (const auto key = keyAt(posted, row, column))
             rows.insert(*key, row);
     }
@@ -114,7 +114,7 @@ QList<Transaction> transactions(const ResultTable &allocations)
 {
     QList<Transaction> found;
     const int column = allocations.columnIndex(QStringLiteral("TransactionID"));
-    for (int row = 0; column >= 0 && row < allocations.rows.size(); ++row) {
+    for (int row = 0; column >= 0 && row < allocations.rowCount(); ++row) {
         const auto key = keyAt(allocations, row, column);
         if (!key)
             continue;
@@ -149,20 +149,18 @@ ResultTable summary(const AllocationsFound &found, const QList<Transaction> &tra
     for (const Transaction &transaction : transactions) {
         AmountSum toLocal(local), toForeign(foreign), fromLocal(local), fromForeign(foreign);
         for (const int row : transaction.rows) {
-            const QVariantList &values = allocations.rows[row];
             if (keyAt(allocations, row, at.from) == transaction.key) {
-                toLocal.add(values[at.local]);
-                toForeign.add(values[at.foreign]);
+                toLocal.add(allocations.value(row, at.local));
+                toForeign.add(allocations.value(row, at.foreign));
             }
             if (keyAt(allocations, row, at.to) == transaction.key) {
-                fromLocal.add(values[at.local]);
-                fromForeign.add(values[at.foreign]);
+                fromLocal.add(allocations.value(row, at.local));
+                fromForeign.add(allocations.value(row, at.foreign));
             }
         }
-        table.rows.append(QVariantList{transaction.key, toLocal.minus(fromLocal),
-                                       toLocal.value(), toForeign.value(), fromLocal.value(),
-                                       fromForeign.value()}
-                          + postedValues(found.posted, posted, transaction.key));
+        table.appendRow(QVariantList{transaction.key, toLocal.minus(fromLocal), toLocal.value(),
+                                     toForeign.value(), fromLocal.value(), fromForeign.value()}
+                        + postedValues(found.posted, posted, transaction.key));
     }
     return table;
 }
@@ -184,8 +182,8 @@ ResultTable allocationsOf(const AllocationsFound &found, const Transaction &tran
         const std::optional<qint64> counterpart =
             keyAt(allocations, row, fromIt ? at.to : at.from);
         const QVariant shown = counterpart ? QVariant(*counterpart) : QVariant();
-        table.rows.append(allocations.rows[row].mid(1) + QVariantList{shown}
-                          + postedValues(found.posted, posted, counterpart));
+        table.appendRow(allocations.rowValues(row).mid(1) + QVariantList{shown}
+                        + postedValues(found.posted, posted, counterpart));
     }
     return table;
 }

@@ -186,11 +186,11 @@ void AllocationsWindow::take(const AllocationsFound &found)
         return;
     }
     QStringList differences;
-    for (const QVariantList &row : m_transactions->table().rows)
-        differences.append(row.value(1).toString());
+    for (int row = 0; row < m_transactions->table().rowCount(); ++row)
+        differences.append(m_transactions->table().value(row, 1).toString());
     lblStatus->setText(AllocationsText::found(int(m_transactionRows.size()),
                                               ResultStatus::absoluteSum(differences),
-                                              int(m_found.allocations.rows.size())));
+                                              m_found.allocations.rowCount()));
     grdTransactions->resizeColumnsToContents();
     selectWanted();
     if (!grdTransactions->currentIndex().isValid() && !m_transactionRows.isEmpty())

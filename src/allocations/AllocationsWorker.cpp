@@ -4,6 +4,7 @@
 #include "allocations/PostedTransactions.h"
 #include "data/Cancellation.h"
 #include "data/Connection.h"
+#include "data/DatabaseError.h"
 #include "data/Query.h"
 
 #include <atomic>
@@ -22,10 +23,12 @@ void runLines(Query &q, Cancellation &cancellation, const QStringList &lines, Re
 
 } // namespace
 
-AllocationsWorker::AllocationsWorker(QString connectionString, QString key, QString module)
+AllocationsWorker::AllocationsWorker(QString connectionString, QString key, QString module,
+                                     qint64 resultBound)
     : m_connectionString(std::move(connectionString))
     , m_key(std::move(key))
     , m_module(std::move(module))
+    , m_resultBound(resultBound)
 {
     ++workers;
 }
@@ -48,16 +51,31 @@ AllocationsFound AllocationsWorker::run(Cancellation &cancellation) const
     connection.setConnectionString(m_connectionString);
     Query q(connection);
     connection.connect();
-    return read(q, cancellation, m_key, m_module);
+    return read(connection, q, cancellation, m_key, m_module, m_resultBound);
 }
 
-AllocationsFound AllocationsWorker::read(Query &q, Cancellation &cancellation,
-                                         const QString &key, const QString &module)
+AllocationsFound AllocationsWorker::read(Connection &connection, Query &q,
+                                         Cancellation &cancellation, const QString &key,
+                                         const QString &module, qint64 resultBound)
 {
     AllocationsFound result;
-    runLines(q, cancellation, AllocationsForm::lines(key, module), &result.allocations);
-    for (const QString &text :
-         PostedTransactions::statements(PostedTransactions::keysOf(result.allocations)))
-        runLines(q, cancellation, text.split(QStringLiteral("\r\n")), &result.posted);
+    const QStringList form = AllocationsForm::lines(key, module);
+    // The bound holds for all that is read: each statement may take what is left.
+    const auto held = [&result] { return result.allocations.bytes() + result.posted.bytes(); };
+    try {
+        connection.setResultBound(resultBound);
+        runLines(q, cancellation, form, &result.allocations);
+        for (const QString &text :
+             PostedTransactions::statements(PostedTransactions::keysOf(result.allocations))) {
+            connection.setResultBound(resultBound - held());
+            runLines(q, cancellation, text.split(QStringLiteral("\r\n")), &result.posted);
+        }
+    } catch (const DatabaseError &error) {
+        if (!error.tooLarge())
+            throw;
+        throw DatabaseError::resultTooLarge(result.allocations.rowCount()
+                                                + result.posted.rowCount() + error.rowsRead(),
+                                            resultBound);
+    }
     return result;
 }

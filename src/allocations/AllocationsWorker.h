@@ -1,6 +1,7 @@
 #pragma once
 
 #include "allocations/AllocationsFound.h"
+#include "data/Connection.h"
 
 #include <QString>
 
@@ -14,20 +15,24 @@ class Query;
 class AllocationsWorker
 {
 public:
-    AllocationsWorker(QString connectionString, QString key, QString module);
+    // What it reads may take resultBound bytes in all (Connection::resultBound).
+    AllocationsWorker(QString connectionString, QString key, QString module,
+                      qint64 resultBound = Connection::defaultResultBound);
     ~AllocationsWorker();
     AllocationsWorker(const AllocationsWorker &) = delete;
     AllocationsWorker &operator=(const AllocationsWorker &) = delete;
 
-    // Throws DatabaseError (cancelled() when cancellation stopped it).
+    // Throws DatabaseError (cancelled() when cancellation stopped it, tooLarge()
+    // when what it read passed the bound).
     [[nodiscard]] AllocationsFound run(Cancellation &cancellation) const;
 
-    // The two statements for one account on q, whose connection is made when
-    // needed: the allocations form, then the posted transactions statements for the
-    // keys it named. Throws DatabaseError (cancelled() when cancellation stopped
-    // it); a key the form refuses sends nothing.
-    [[nodiscard]] static AllocationsFound read(Query &q, Cancellation &cancellation,
-                                               const QString &key, const QString &module);
+    // The two statements for one account on q, a query on connection: the
+    // allocations form, then the posted transactions statements for the keys it
+    // named, all they read held to resultBound. Throws as run() does; a key the
+    // form refuses sends nothing.
+    [[nodiscard]] static AllocationsFound
+    read(Connection &connection, Query &q, Cancellation &cancellation, const QString &key,
+         const QString &module, qint64 resultBound = Connection::defaultResultBound);
 
     // How many workers exist, those a session gave up while the server kept
     // their statement waiting included.
@@ -37,4 +42,5 @@ private:
     QString m_connectionString;
     QString m_key;
     QString m_module;
+    qint64 m_resultBound;
 };

@@ -65,9 +65,10 @@ QList<qint64> keysOf(const ResultTable &allocations)
         keyColumns.append(index);
     }
     QList<qint64> keys;
-    for (const QVariantList &row : allocations.rows) {
+    for (int row = 0; row < allocations.rowCount(); ++row) {
         for (const int column : std::as_const(keyColumns)) {
-            if (const auto found = key(row.value(column), allocations.columns[column]))
+            const QueryColumn &described = allocations.columns[column];
+            if (const auto found = key(allocations.value(row, column), described))
                 keys.append(*found);
         }
     }

@@ -14,7 +14,7 @@ void ResultTableModel::setTable(ResultTable table)
 
 int ResultTableModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_table.rows.size());
+    return parent.isValid() ? 0 : m_table.rowCount();
 }
 
 int ResultTableModel::columnCount(const QModelIndex &parent) const
@@ -29,5 +29,5 @@ QueryColumn ResultTableModel::column(int column) const
 
 QVariant ResultTableModel::value(int row, int column) const
 {
-    return m_table.rows.at(row).value(column);
+    return m_table.value(row, column);
 }

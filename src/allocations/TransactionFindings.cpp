@@ -55,15 +55,16 @@ int decimalsOf(const QString &plain)
 QList<Row> rowsOf(const ResultTable &allocations, int *scale)
 {
     const AllocationsTables::Columns at = AllocationsTables::columnsOf(allocations);
-    const auto keyAt = [&](const QVariantList &values, int column) {
-        return PostedTransactions::key(values.value(column), allocations.columns[column]);
+    const auto keyAt = [&](int index, int column) {
+        return PostedTransactions::key(allocations.value(index, column),
+                                       allocations.columns[column]);
     };
     QList<Row> rows;
-    rows.reserve(allocations.rows.size());
+    rows.reserve(allocations.rowCount());
     *scale = 2;
-    for (const QVariantList &values : allocations.rows) {
-        Row &row = rows.emplace_back(Row{keyAt(values, at.from), keyAt(values, at.to), {}});
-        const QVariant amount = values.value(at.local);
+    for (int index = 0; index < allocations.rowCount(); ++index) {
+        Row &row = rows.emplace_back(Row{keyAt(index, at.from), keyAt(index, at.to), {}});
+        const QVariant amount = allocations.value(index, at.local);
         if (!amount.isNull()) {
             row.amount = amountText(amount, allocations.columns[at.local]);
             *scale = std::max(*scale, decimalsOf(*row.amount));

@@ -1,6 +1,7 @@
 #include "data/Batch.h"
 
 #include "data/Cancellation.h"
+#include "data/DatabaseError.h"
 #include "data/ColumnBuffer.h"
 #include "data/OdbcDiagnostics.h"
 #include "data/OdbcHandle.h"
@@ -8,6 +9,7 @@
 #include "data/OdbcApi.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -27,8 +29,26 @@ void fail(SQLHSTMT stmt, Errors &errors)
         errors.append({{}, 0, QStringLiteral("The statement failed")});
 }
 
-void fetchBlocks(SQLHSTMT stmt, std::vector<ColumnBuffer> &buffers, BatchResult &result,
-                 BlockPool &pool, Errors &errors)
+// The memory the values read so far take.
+qint64 heldBytes(const BatchResult &result)
+{
+    qint64 bytes = 0;
+    for (const ColumnValues &values : result.values)
+        bytes += values.bytes();
+    return bytes;
+}
+
+// Rows whose every column was read (the last column is appended last).
+qint64 rowsRead(const BatchResult &result)
+{
+    return result.values.empty() ? 0 : result.values.back().size();
+}
+
+// Each returns 0 when it read the whole result, else the rows read when their
+// values passed boundBytes (the last one perhaps in part), where reading stopped.
+
+qint64 fetchBlocks(SQLHSTMT stmt, std::vector<ColumnBuffer> &buffers, BatchResult &result,
+                   BlockPool &pool, qint64 boundBytes, Errors &errors)
 {
     SQLLEN rowBytes = 0;
     for (const ColumnBuffer &buffer : buffers)
@@ -48,7 +68,8 @@ void fetchBlocks(SQLHSTMT stmt, std::vector<ColumnBuffer> &buffers, BatchResult 
                           });
     if (!ready)
         fail(stmt, errors);
-    while (errors.isEmpty()) {
+    qint64 passedAt = 0;
+    while (errors.isEmpty() && passedAt == 0) {
         const SQLRETURN rc = SQLFetch(stmt);
         if (rc == SQL_NO_DATA)
             break;
@@ -64,32 +85,41 @@ void fetchBlocks(SQLHSTMT stmt, std::vector<ColumnBuffer> &buffers, BatchResult 
         // Column by column: each column's values land in its own blocks.
         for (size_t i = 0; i < buffers.size(); ++i)
             buffers[i].appendBound(fetched, result.values[i], pool);
+        if (heldBytes(result) > boundBytes)
+            passedAt = rowsRead(result);
     }
     // The buffers and counters die with this function: the driver must forget them.
     SQLFreeStmt(stmt, SQL_UNBIND);
     set(SQL_ATTR_ROWS_FETCHED_PTR, nullptr);
     set(SQL_ATTR_ROW_STATUS_PTR, nullptr);
     set(SQL_ATTR_ROW_ARRAY_SIZE, SQLPOINTER(1));
+    return passedAt;
 }
 
-void fetchRows(SQLHSTMT stmt, const std::vector<ColumnBuffer> &buffers, BatchResult &result,
-               BlockPool &pool, Errors &errors)
+qint64 fetchRows(SQLHSTMT stmt, const std::vector<ColumnBuffer> &buffers,
+                 BatchResult &result, BlockPool &pool, qint64 boundBytes, Errors &errors)
 {
     for (;;) {
         const SQLRETURN rc = SQLFetch(stmt);
         if (rc == SQL_NO_DATA)
-            break;
+            return 0;
         if (!SQL_SUCCEEDED(rc)) {
             fail(stmt, errors);
-            break;
+            return 0;
         }
-        for (size_t i = 0; i < buffers.size(); ++i)
-            buffers[i].appendData(stmt, result.values[i], pool);
+        // A long value stops as soon as it alone would pass the bound.
+        for (size_t i = 0; i < buffers.size(); ++i) {
+            if (!buffers[i].appendData(stmt, result.values[i], pool,
+                                       boundBytes - heldBytes(result)))
+                return rowsRead(result) + 1;
+        }
+        if (heldBytes(result) > boundBytes)
+            return rowsRead(result);
     }
 }
 
-void fetchResult(SQLHSTMT stmt, SQLSMALLINT columnCount, BatchResult &result,
-                 BlockPool &pool, Errors &errors)
+qint64 fetchResult(SQLHSTMT stmt, SQLSMALLINT columnCount, BatchResult &result,
+                   BlockPool &pool, qint64 boundBytes, Errors &errors)
 {
     std::vector<ColumnBuffer> buffers;
     buffers.reserve(size_t(columnCount));
@@ -101,17 +131,18 @@ void fetchResult(SQLHSTMT stmt, SQLSMALLINT columnCount, BatchResult &result,
     const bool bindAll = std::none_of(buffers.cbegin(), buffers.cend(),
                                       [](const ColumnBuffer &b) { return b.needsGetData(); });
     if (bindAll)
-        fetchBlocks(stmt, buffers, result, pool, errors);
-    else
-        fetchRows(stmt, buffers, result, pool, errors);
+        return fetchBlocks(stmt, buffers, result, pool, boundBytes, errors);
+    return fetchRows(stmt, buffers, result, pool, boundBytes, errors);
 }
 
 // Runs sql and hands take the results that have columns, every one or only the
 // first, each once it is read whole.
 void execute(SQLHDBC dbc, const QString &sql, BlockPool &pool, Cancellation *cancellation,
-             bool *answered, bool everyResult, const std::function<void(BatchResult &)> &take)
+             bool *answered, bool everyResult, qint64 boundBytes,
+             const std::function<void(BatchResult &)> &take)
 {
     Errors errors;
+    std::optional<DatabaseError> tooLarge;
     if (answered)
         *answered = false;
     {
@@ -123,7 +154,7 @@ void execute(SQLHDBC dbc, const QString &sql, BlockPool &pool, Cancellation *can
         if (answered)
             *answered = rc != SQL_ERROR && rc != SQL_INVALID_HANDLE;
         // The first failure ends the batch: freeing the statement discards the rest.
-        while (errors.isEmpty()) {
+        while (errors.isEmpty() && !tooLarge) {
             if (rc == SQL_ERROR || rc == SQL_INVALID_HANDLE) {
                 fail(stmt.get(), errors);
                 break;
@@ -134,7 +165,15 @@ void execute(SQLHDBC dbc, const QString &sql, BlockPool &pool, Cancellation *can
                 if (columnCount > 0) {
                     haveResult = true;
                     BatchResult result;
-                    fetchResult(stmt.get(), columnCount, result, pool, errors);
+                    if (const qint64 passedAt = fetchResult(stmt.get(), columnCount, result,
+                                                            pool, boundBytes, errors))
+                        tooLarge = DatabaseError::resultTooLarge(passedAt, boundBytes);
+                    if (tooLarge) {
+                        // The server stops sending, and freeing the statement finds the
+                        // connection idle. The rows are freed, not kept for the next run.
+                        SQLCancel(stmt.get());
+                        break;
+                    }
                     if (errors.isEmpty())
                         take(result);
                     for (ColumnValues &values : result.values)
@@ -151,6 +190,8 @@ void execute(SQLHDBC dbc, const QString &sql, BlockPool &pool, Cancellation *can
         throw Cancellation::error();
     if (!errors.isEmpty())
         throw OdbcDiagnostics::toError(errors, {});
+    if (tooLarge)
+        throw *tooLarge;
 }
 
 } // namespace
@@ -158,18 +199,18 @@ void execute(SQLHDBC dbc, const QString &sql, BlockPool &pool, Cancellation *can
 namespace Batch {
 
 BatchResult run(SQLHDBC dbc, const QString &sql, BlockPool &pool, Cancellation *cancellation,
-                bool *answered)
+                bool *answered, qint64 boundBytes)
 {
     BatchResult first;
-    execute(dbc, sql, pool, cancellation, answered, false,
+    execute(dbc, sql, pool, cancellation, answered, false, boundBytes,
             [&first](BatchResult &result) { first = std::move(result); });
     return first;
 }
 
 void each(SQLHDBC dbc, const QString &sql, BlockPool &pool, Cancellation *cancellation,
-          bool *answered, const std::function<void(BatchResult &)> &take)
+          bool *answered, const std::function<void(BatchResult &)> &take, qint64 boundBytes)
 {
-    execute(dbc, sql, pool, cancellation, answered, true, take);
+    execute(dbc, sql, pool, cancellation, answered, true, boundBytes, take);
 }
 
 } // namespace Batch

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/ColumnValues.h"
+#include "data/Connection.h"
 #include "data/Query.h"
 
 #include <QList>
@@ -32,8 +33,13 @@ namespace Batch {
 // a stopped batch throws Cancellation::error(). *answered (when given) becomes
 // true once executing the batch gave a result: a link found lost before that cost
 // no row, and a batch that only reads may be sent again on a new connection.
+//
+// A result whose values would take more than boundBytes is not read further: the
+// statement is cancelled, its rows dropped, and the run throws
+// DatabaseError::resultTooLarge(); the connection stays usable.
 [[nodiscard]] BatchResult run(SQLHDBC dbc, const QString &sql, BlockPool &pool,
-                              Cancellation *cancellation = nullptr, bool *answered = nullptr);
+                              Cancellation *cancellation = nullptr, bool *answered = nullptr,
+                              qint64 boundBytes = Connection::defaultResultBound);
 
 // As run(), but hands every result that has columns to take, in the order the
 // server sent them, each as soon as it is read whole; take may move the result
@@ -41,8 +47,9 @@ namespace Batch {
 // statements thus costs the memory of its largest result. What take received
 // before a failure or a cancellation stays with the caller (the driver may meet
 // a statement's failure while it finishes the result before, which is then not
-// handed over); take may throw to end the batch.
+// handed over); take may throw to end the batch. The bound holds for each result.
 void each(SQLHDBC dbc, const QString &sql, BlockPool &pool, Cancellation *cancellation,
-          bool *answered, const std::function<void(BatchResult &)> &take);
+          bool *answered, const std::function<void(BatchResult &)> &take,
+          qint64 boundBytes = Connection::defaultResultBound);
 
 } // namespace Batch

@@ -38,6 +38,8 @@ public:
     }
 
     [[nodiscard]] qsizetype size() const { return m_size; }
+    // The memory of its blocks.
+    [[nodiscard]] qint64 bytes() const { return m_bytes; }
 
     [[nodiscard]] T at(qsizetype index) const
     {
@@ -97,6 +99,7 @@ private:
                                      std::size_t(count) * sizeof(T)));
         m_next = reinterpret_cast<T *>(m_blocks.back().get());
         m_room = count;
+        m_bytes += count * qint64(sizeof(T));
     }
 
     void swap(BlockArray &other) noexcept
@@ -105,10 +108,12 @@ private:
         std::swap(m_size, other.m_size);
         std::swap(m_next, other.m_next);
         std::swap(m_room, other.m_room);
+        std::swap(m_bytes, other.m_bytes);
     }
 
     std::vector<BlockPool::Block> m_blocks;
     qsizetype m_size = 0;
     T *m_next = nullptr;   // where the next value goes
     qsizetype m_room = 0;  // values the last block still takes
+    qint64 m_bytes = 0;
 };

@@ -306,16 +306,13 @@ void ColumnBuffer::appendBytes(const char *data, SQLLEN length, ColumnValues &va
                       pool);
 }
 
-void ColumnBuffer::appendData(SQLHSTMT stmt, ColumnValues &values, BlockPool &pool) const
+bool ColumnBuffer::appendData(SQLHSTMT stmt, ColumnValues &values, BlockPool &pool,
+                              qint64 roomBytes) const
 {
-    if (m_cType == SQL_C_WCHAR) {
-        appendWideData(stmt, values, pool);
-        return;
-    }
-    if (m_column.type == ColumnType::Binary) {
-        appendBinaryData(stmt, values, pool);
-        return;
-    }
+    if (m_cType == SQL_C_WCHAR)
+        return appendWideData(stmt, values, pool, roomBytes);
+    if (m_column.type == ColumnType::Binary)
+        return appendBinaryData(stmt, values, pool, roomBytes);
     char data[80] = {};
     SQLLEN length = 0;
     if (!SQL_SUCCEEDED(SQLGetData(stmt, m_number, m_cType, data, sizeof data, &length)))
@@ -325,10 +322,11 @@ void ColumnBuffer::appendData(SQLHSTMT stmt, ColumnValues &values, BlockPool &po
     else
         appendBytes(data, m_cType == SQL_C_CHAR ? SQLLEN(std::strlen(data)) : length, values,
                     pool);
+    return true;
 }
 
-void ColumnBuffer::appendWideData(SQLHSTMT stmt, ColumnValues &values,
-                                  BlockPool &pool) const
+bool ColumnBuffer::appendWideData(SQLHSTMT stmt, ColumnValues &values, BlockPool &pool,
+                                  qint64 roomBytes) const
 {
     QString text;
     std::vector<SQLWCHAR> chunk(getDataChunkChars + 1);
@@ -343,21 +341,24 @@ void ColumnBuffer::appendWideData(SQLHSTMT stmt, ColumnValues &values,
             throwStatementError(stmt);
         if (length == SQL_NULL_DATA) {
             values.appendNull(pool);
-            return;
+            return true;
         }
         const bool partial =
             length == SQL_NO_TOTAL || length > chunkBytes - SQLLEN(sizeof(SQLWCHAR));
         const SQLLEN bytes = partial ? chunkBytes - SQLLEN(sizeof(SQLWCHAR)) : length;
         text += QStringView(reinterpret_cast<const char16_t *>(chunk.data()),
                             qsizetype(bytes / SQLLEN(sizeof(SQLWCHAR))));
+        if (text.size() * qint64(sizeof(char16_t)) > roomBytes)
+            return false;
         if (!partial)
             break;
     }
     values.appendText(text, pool);
+    return true;
 }
 
-void ColumnBuffer::appendBinaryData(SQLHSTMT stmt, ColumnValues &values,
-                                    BlockPool &pool) const
+bool ColumnBuffer::appendBinaryData(SQLHSTMT stmt, ColumnValues &values, BlockPool &pool,
+                                    qint64 roomBytes) const
 {
     QByteArray bytes;
     std::vector<char> chunk(getDataChunkBytes);
@@ -371,12 +372,16 @@ void ColumnBuffer::appendBinaryData(SQLHSTMT stmt, ColumnValues &values,
             throwStatementError(stmt);
         if (length == SQL_NULL_DATA) {
             values.appendNull(pool);
-            return;
+            return true;
         }
         const bool partial = length == SQL_NO_TOTAL || length > SQLLEN(chunk.size());
         bytes.append(chunk.data(), partial ? qsizetype(chunk.size()) : qsizetype(length));
+        // Held as a code unit a byte.
+        if (bytes.size() * qint64(sizeof(char16_t)) > roomBytes)
+            return false;
         if (!partial)
             break;
     }
     values.appendBytes(bytes, pool);
+    return true;
 }

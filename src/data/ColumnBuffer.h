@@ -31,15 +31,19 @@ public:
     // DatabaseError when the driver had to cut one short.
     void appendBound(SQLULEN rows, ColumnValues &values, BlockPool &pool) const;
 
-    // Appends the value of the current row, read with SQLGetData. Throws
+    // Appends the value of the current row, read with SQLGetData. Returns false,
+    // appending nothing, when the value alone would take more than roomBytes. Throws
     // DatabaseError with the statement's diagnostics.
-    void appendData(SQLHSTMT stmt, ColumnValues &values, BlockPool &pool) const;
+    bool appendData(SQLHSTMT stmt, ColumnValues &values, BlockPool &pool,
+                    qint64 roomBytes) const;
 
 private:
     void appendBytes(const char *data, SQLLEN length, ColumnValues &values,
                      BlockPool &pool) const;
-    void appendWideData(SQLHSTMT stmt, ColumnValues &values, BlockPool &pool) const;
-    void appendBinaryData(SQLHSTMT stmt, ColumnValues &values, BlockPool &pool) const;
+    bool appendWideData(SQLHSTMT stmt, ColumnValues &values, BlockPool &pool,
+                        qint64 roomBytes) const;
+    bool appendBinaryData(SQLHSTMT stmt, ColumnValues &values, BlockPool &pool,
+                          qint64 roomBytes) const;
 
     QueryColumn m_column;
     SQLUSMALLINT m_number = 0;

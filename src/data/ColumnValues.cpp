@@ -1,5 +1,6 @@
 #include "data/ColumnValues.h"
 
+#include "data/CivilTime.h"
 #include "data/ValueText.h"
 
 #include <algorithm>
@@ -57,6 +58,52 @@ void ColumnValues::appendBytes(QByteArrayView bytes, BlockPool &pool)
     appendText(QStringView(units), pool);
 }
 
+void ColumnValues::append(const QVariant &value, BlockPool &pool)
+{
+    if (value.isNull()) {
+        appendNull(pool);
+        return;
+    }
+    switch (m_type) {
+    case ColumnType::Integer:
+        appendInteger(value.toLongLong(), pool);
+        return;
+    case ColumnType::Bit:
+        appendInteger(value.toBool() ? 1 : 0, pool);
+        return;
+    case ColumnType::Float:
+    case ColumnType::Real:
+        appendFloat(value.toDouble(), pool);
+        return;
+    case ColumnType::Date:
+    case ColumnType::Time:
+    case ColumnType::DateTime: {
+        const std::optional<CivilTime::Moment> moment = CivilTime::parse(value.toString());
+        if (!moment)
+            appendNull(pool);
+        else if (m_type == ColumnType::Date)
+            appendInteger(moment->dayNumber, pool);
+        else if (m_type == ColumnType::Time)
+            appendInteger(moment->ticksOfDay, pool);
+        else
+            appendInteger(moment->dayNumber * CivilTime::ticksPerDay + moment->ticksOfDay,
+                          pool);
+        return;
+    }
+    case ColumnType::Binary:
+        appendBytes(value.toByteArray(), pool);
+        return;
+    case ColumnType::Decimal:
+    case ColumnType::Money:
+    case ColumnType::Text:
+    case ColumnType::Other:
+    case ColumnType::DateTimeOffset:
+    case ColumnType::Guid:
+        break;
+    }
+    appendText(value.toString(), pool);
+}
+
 bool ColumnValues::isNull(qsizetype row) const
 {
     return (m_nullBits.at(row / wordBits) >> (row % wordBits) & 1) != 0;
@@ -103,6 +150,11 @@ QStringView ColumnValues::text(qsizetype row) const
 {
     const TextBlocks::Position start = row == 0 ? 0 : m_slots.at(row - 1);
     return m_text.text(start, m_slots.at(row));
+}
+
+qint64 ColumnValues::bytes() const
+{
+    return m_slots.bytes() + m_nullBits.bytes() + m_text.bytes();
 }
 
 void ColumnValues::recycle(BlockPool &pool)

@@ -27,10 +27,16 @@ public:
     // Text, Decimal, Money, Other, and the DateTimeOffset and Guid texts.
     void appendText(QStringView text, BlockPool &pool);
     void appendBytes(QByteArrayView bytes, BlockPool &pool);   // Binary
+    // A value as value() gives it back (for values the program makes itself): a
+    // null QVariant as NULL, dates and times as the texts ValueText writes (a text
+    // that is none is stored as NULL).
+    void append(const QVariant &value, BlockPool &pool);
 
     [[nodiscard]] qsizetype size() const { return m_slots.size(); }
     [[nodiscard]] bool isNull(qsizetype row) const;
     [[nodiscard]] QVariant value(qsizetype row) const;
+    // The memory its values take (their blocks).
+    [[nodiscard]] qint64 bytes() const;
 
     // Leaves no values; the blocks that pool can reuse go to it.
     void recycle(BlockPool &pool);

@@ -10,6 +10,7 @@ struct Connection::Private
 {
     QStringList params;
     int loginTimeout = 15;
+    qint64 resultBound = defaultResultBound;
     std::shared_ptr<Link> link;   // null when not connected
 };
 
@@ -65,6 +66,16 @@ void Connection::setLoginTimeout(int seconds)
 int Connection::loginTimeout() const
 {
     return d->loginTimeout;
+}
+
+void Connection::setResultBound(qint64 bytes)
+{
+    d->resultBound = bytes;
+}
+
+qint64 Connection::resultBound() const
+{
+    return d->resultBound;
 }
 
 void Connection::connect()

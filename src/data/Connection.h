@@ -45,6 +45,15 @@ public:
     [[nodiscard]] static QString withDatabase(const QString &connectionString,
                                               const QString &database);
 
+    // The most memory the values of one result of a statement on this connection
+    // may take (Batch::run): a larger one is stopped and reported. 512 MB holds more
+    // than 3 million rows of "GO" (a million take 100 to 150 MB, with the lengths of
+    // their texts) and stays well within a laptop's memory when several windows
+    // hold a result each.
+    static constexpr qint64 defaultResultBound = qint64(512) * 1024 * 1024;
+    void setResultBound(qint64 bytes);
+    [[nodiscard]] qint64 resultBound() const;
+
     // Seconds to wait for the server to answer the login (15 unless changed).
     void setLoginTimeout(int seconds);
     [[nodiscard]] int loginTimeout() const;

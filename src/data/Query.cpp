@@ -30,6 +30,7 @@ struct Query::Private
     {
         run.params = connection.params();
         run.loginTimeout = connection.loginTimeout();
+        run.resultBound = connection.resultBound();
         run.sql = text;
         run.link = connection.link();
         run.pool = std::move(spare);

@@ -77,7 +77,9 @@ public:
     void finishOpen(StatementRun &run, bool succeeded);
 
     // Connects when needed; throws on failure and stays closed. A link found dead
-    // before the server answered is replaced and the batch sent once more.
+    // before the server answered is replaced and the batch sent once more. A result
+    // past the connection's bound (Connection::resultBound()) is stopped and throws
+    // DatabaseError::resultTooLarge().
     void open();
     // Stops the open() that runs at this moment, from another thread: the driver
     // sends the server an attention, and open() throws a DatabaseError whose

@@ -28,7 +28,7 @@ void StatementRun::execute()
 void StatementRun::execute(Cancellation &stopper)
 {
     retrying([this, &stopper](SQLHDBC dbc, bool *answered) {
-        result = Batch::run(dbc, sql, pool, &stopper, answered);
+        result = Batch::run(dbc, sql, pool, &stopper, answered, resultBound);
     });
 }
 
@@ -36,7 +36,7 @@ void StatementRun::executeEach(Cancellation &stopper,
                                const std::function<void(BatchResult &)> &take)
 {
     retrying([&](SQLHDBC dbc, bool *answered) {
-        Batch::each(dbc, sql, pool, &stopper, answered, take);
+        Batch::each(dbc, sql, pool, &stopper, answered, take, resultBound);
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "data/Batch.h"
 #include "data/Cancellation.h"
+#include "data/Connection.h"
 
 #include <QString>
 #include <QStringList>
@@ -19,6 +20,7 @@ struct StatementRun
 {
     QStringList params;    // of the connection, for connecting or reconnecting
     int loginTimeout = 15;
+    qint64 resultBound = Connection::defaultResultBound;   // of the connection
     QString sql;
     // Before: the connection's link, null to connect first. After: the link to
     // keep, null when it was found lost.

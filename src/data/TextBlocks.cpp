@@ -21,6 +21,7 @@ const char16_t *units(const BlockPool::Block &data)
 TextBlocks::TextBlocks(TextBlocks &&other) noexcept
     : m_blocks(std::move(other.m_blocks))
     , m_used(std::exchange(other.m_used, 0))
+    , m_bytes(std::exchange(other.m_bytes, 0))
 {
 }
 
@@ -28,6 +29,7 @@ TextBlocks &TextBlocks::operator=(TextBlocks &&other) noexcept
 {
     m_blocks = std::move(other.m_blocks);
     m_used = std::exchange(other.m_used, 0);
+    m_bytes = std::exchange(other.m_bytes, 0);
     return *this;
 }
 
@@ -68,6 +70,7 @@ void TextBlocks::recycle(BlockPool &pool)
     }
     m_blocks.clear();
     m_used = 0;
+    m_bytes = 0;
 }
 
 void TextBlocks::addBlock(qsizetype needed, BlockPool &pool)
@@ -83,4 +86,5 @@ void TextBlocks::addBlock(qsizetype needed, BlockPool &pool)
                 capacity};
     m_blocks.push_back(std::move(block));
     m_used = 0;
+    m_bytes += capacity * qint64(sizeof(char16_t));
 }

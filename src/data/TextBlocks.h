@@ -27,6 +27,9 @@ public:
     // (the end() before the first text for the first one).
     [[nodiscard]] QStringView text(Position previousEnd, Position end) const;
 
+    // The memory of its blocks.
+    [[nodiscard]] qint64 bytes() const { return m_bytes; }
+
     // Hands the full-size blocks to pool, frees the others and leaves no text.
     void recycle(BlockPool &pool);
 
@@ -41,4 +44,5 @@ private:
 
     std::vector<Block> m_blocks;
     qsizetype m_used = 0;   // code units of the last block
+    qint64 m_bytes = 0;
 };

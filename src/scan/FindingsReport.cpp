@@ -15,11 +15,6 @@ namespace FindingsReport {
 
 namespace {
 
-QVariant cell(const ResultTable &table, int row, int column)
-{
-    return column < 0 ? QVariant() : table.rows[row].value(column);
-}
-
 QStringList leading(const ListedAccount &listed)
 {
     QStringList row(ColumnCount);
@@ -90,7 +85,7 @@ AccountFindings of(const ListedAccount &account, const AllocationsFound &found)
         QStringList cells = leading(account);
         for (auto it = from.cbegin(); it != from.cend(); ++it) {
             if (it.value() >= 0) {
-                cells[it.key()] = TableModel::displayText(cell(summary, row, it.value()),
+                cells[it.key()] = TableModel::displayText(summary.value(row, it.value()),
                                                           summary.columns[it.value()]);
             }
         }

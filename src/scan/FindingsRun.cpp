@@ -29,6 +29,7 @@ public:
 
     [[nodiscard]] const QString &database() const { return m_database; }
     [[nodiscard]] const QString &loginError() const { return m_loginError; }
+    [[nodiscard]] Connection &connection() { return m_connection; }
     [[nodiscard]] Query &query() { return m_query; }
 
 private:
@@ -59,8 +60,8 @@ read(const QString &connectionString, const QList<FindingsReport::ListedAccount>
         } else {
             try {
                 found.append(FindingsReport::of(
-                    listed, AllocationsWorker::read(link->query(), cancellation,
-                                                    listed.account.key,
+                    listed, AllocationsWorker::read(link->connection(), link->query(),
+                                                    cancellation, listed.account.key,
                                                     listed.account.module)));
             } catch (const DatabaseError &error) {
                 if (error.cancelled() || cancellation.requested())

@@ -44,14 +44,15 @@ ResultTable posted(const QList<qint64> &keys)
                        {QStringLiteral("Reference"), ColumnType::Text, 0}},
                       {}};
     for (const qint64 key : keys)
-        table.rows.append({key, QStringLiteral("R%1").arg(key)});
+        table.appendRow({key, QStringLiteral("R%1").arg(key)});
     return table;
 }
 
 QStringList texts(const ResultTable &table)
 {
     QStringList rows;
-    for (const QVariantList &row : table.rows) {
+    for (int index = 0; index < table.rowCount(); ++index) {
+        const QVariantList row = table.rowValues(index);
         QStringList cells;
         for (int i = 0; i < row.size(); ++i)
             cells.append(Query::displayText(row[i], table.columns[i].type));
@@ -161,16 +162,19 @@ void TestAllocationsLogic::keys()
 // that is no whole number refuses the whole answer.
 void TestAllocationsLogic::keysOfAnAnswer()
 {
-    ResultTable allocations = answer(ColumnType::Float, {{29, 29, 28, 250.0, 0.0, "a"},
-                                                         {12, 13, 12, 99.99, 0.0, "b"},
-                                                         {12, 12, 13, 100.0, 0.0, "c"},
-                                                         {13, QVariant(), 12, 1.0, 0.0, "d"}});
+    QList<QVariantList> rows = {{29, 29, 28, 250.0, 0.0, "a"},
+                                {12, 13, 12, 99.99, 0.0, "b"},
+                                {12, 12, 13, 100.0, 0.0, "c"},
+                                {13, QVariant(), 12, 1.0, 0.0, "d"}};
+    const ResultTable allocations = answer(ColumnType::Float, rows);
     QCOMPARE(PostedTransactions::keysOf(allocations), (QList<qint64>{12, 13, 28, 29}));
-    allocations.columns[2].type = ColumnType::Text;
-    allocations.rows[1][2] = QStringLiteral("12); DELETE FROM PostAR; --");
-    QVERIFY_THROWS_EXCEPTION(DatabaseError, (void)PostedTransactions::keysOf(allocations));
-    allocations.columns.removeAt(2);
-    QVERIFY_THROWS_EXCEPTION(DatabaseError, (void)PostedTransactions::keysOf(allocations));
+    QList<QueryColumn> columns = allocations.columns;
+    columns[2].type = ColumnType::Text;
+    rows[1][2] = QStringLiteral("12); DELETE FROM PostAR; --");
+    ResultTable hostile(columns, rows);
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, (void)PostedTransactions::keysOf(hostile));
+    hostile.columns.removeAt(2);
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, (void)PostedTransactions::keysOf(hostile));
 }
 
 void TestAllocationsLogic::moreThanAThousandKeysSplit()

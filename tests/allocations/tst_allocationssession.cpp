@@ -6,6 +6,7 @@
 #include "data/Cancellation.h"
 #include "data/Connection.h"
 #include "data/ConnectionString.h"
+#include "data/DatabaseError.h"
 #include "data/Query.h"
 #include "frmMain/DiscrepancyQuery.h"
 #include "support/AllocationServer.h"
@@ -13,6 +14,7 @@
 #include "tdsserver/AllocationsOracle.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -52,7 +54,8 @@ INSERT INTO PostAR(AutoIdx, cAllocs) VALUES (10, 'T10'), (11, 'T11');
 QStringList shown(const ResultTable &table, const QList<int> &columns)
 {
     QStringList rows;
-    for (const QVariantList &row : table.rows) {
+    for (int index = 0; index < table.rowCount(); ++index) {
+        const QVariantList row = table.rowValues(index);
         QStringList cells;
         for (const int column : columns)
             cells.append(Query::displayText(row.value(column), table.columns[column].type));
@@ -73,6 +76,8 @@ private slots:
     void agreesWithGo_data();
     void agreesWithGo();
     void moreThanAThousandKeysTakeMoreStatements();
+    void boundHoldsForAllThatIsRead_data();
+    void boundHoldsForAllThatIsRead();
     void keyReadAsTextIsRefused();
     void serverErrorFails();
     void stopDuringAHeldStatement();
@@ -167,11 +172,13 @@ void TestAllocationsSession::agreesWithGo()
         const auto transactions = AllocationsTables::transactions(result.allocations);
         const ResultTable summary = AllocationsTables::summary(result, transactions);
         // GO's columns: an empty iFromRecID where nothing was allocated from it.
-        ResultTable asGo = summary;
+        ResultTable asGo(summary.columns, {});
         const int cAllocs = asGo.columnIndex(QStringLiteral("cAllocs"));
-        for (QVariantList &row : asGo.rows) {
+        for (int index = 0; index < summary.rowCount(); ++index) {
+            QVariantList row = summary.rowValues(index);
             if (row[2].isNull())
                 row[0] = QVariant();
+            asGo.appendRow(row);
         }
         QCOMPARE(shown(asGo, {1, 0, 2, 3, 4, 5, cAllocs}), goRows);
         if (dclink == 1) {
@@ -207,12 +214,12 @@ void TestAllocationsSession::agreesWithGo()
             QCOMPARE(sqlite3_prepare_v2(db, count.toUtf8().constData(), -1, &stmt, nullptr),
                      SQLITE_OK);
             QCOMPARE(sqlite3_step(stmt), SQLITE_ROW);
-            QCOMPARE(rows.rows.size(), sqlite3_column_int(stmt, 0));
+            QCOMPARE(rows.rowCount(), sqlite3_column_int(stmt, 0));
             sqlite3_finalize(stmt);
             const int counterpart = rows.columnIndex(QStringLiteral("Counterpart"));
             const int postedKey = rows.columnIndex(QStringLiteral("counterpart AutoIdx"));
-            for (const QVariantList &row : rows.rows)
-                QCOMPARE(row[postedKey], row[counterpart]);
+            for (int row = 0; row < rows.rowCount(); ++row)
+                QCOMPARE(rows.value(row, postedKey), rows.value(row, counterpart));
         }
 
         const QStringList batches = m_server.server.batches();
@@ -221,7 +228,7 @@ void TestAllocationsSession::agreesWithGo()
         QCOMPARE(batches[1],
                  PostedTransactions::statements(PostedTransactions::keysOf(result.allocations))
                      .value(0));
-        QCOMPARE(result.posted.rows.size(),
+        QCOMPARE(result.posted.rowCount(),
                  PostedTransactions::keysOf(result.allocations).size());
         ++checked;
     }
@@ -239,11 +246,61 @@ void TestAllocationsSession::moreThanAThousandKeysTakeMoreStatements()
              qPrintable(session.message()));
     const auto result = found.first().first().value<AllocationsFound>();
     QCOMPARE(AllocationsTables::transactions(result.allocations).size(), 1200);
-    QCOMPARE(result.posted.rows.size(), 1200);
+    QCOMPARE(result.posted.rowCount(), 1200);
     const QStringList batches = m_server.server.batches();
     QCOMPARE(batches.size(), 3);
     QVERIFY(batches[1].contains(u"(10000, 10001, ") && batches[1].contains(u", 10999)"));
     QVERIFY(batches[2].contains(u"(11000, 11001, ") && batches[2].contains(u", 11199)"));
+}
+
+void TestAllocationsSession::boundHoldsForAllThatIsRead_data()
+{
+    QTest::addColumn<bool>("postedToo");   // the bound leaves room for the posted rows
+    QTest::addColumn<int>("shortBy");      // bytes the bound is short of that
+    QTest::addColumn<int>("batches");      // statements sent
+    QTest::addColumn<QString>("message");  // how the failure begins (a pattern); empty: none
+    const QString larger = QStringLiteral("The result is larger than this program holds: ");
+    QTest::newRow("the answer passes it")
+        << false << 1 << 1 << larger + "its first 1,[0-9]{3} rows took more than ";
+    // The 1,200 rows of the answer and 1,000 of the first posted statement were held.
+    QTest::newRow("the last posted rows pass it")
+        << true << 1 << 3 << larger + "its first 2,[234][0-9]{2} rows took more than ";
+    QTest::newRow("everything fits") << true << 0 << 3 << QString();
+}
+
+// What the window reads may take the bound in all: each statement may take what
+// the ones before it left.
+void TestAllocationsSession::boundHoldsForAllThatIsRead()
+{
+    QFETCH(bool, postedToo);
+    QFETCH(int, shortBy);
+    QFETCH(int, batches);
+    QFETCH(QString, message);
+    Cancellation cancellation;
+    const AllocationsFound whole =
+        AllocationsWorker(connectionString(many), QStringLiteral("1"), QStringLiteral("AR"))
+            .run(cancellation);
+    QCOMPARE(whole.posted.rowCount(), 1200);
+    const qint64 bound =
+        whole.allocations.bytes() + (postedToo ? whole.posted.bytes() : 0) - shortBy;
+    m_server.server.clearLog();
+
+    const AllocationsWorker worker(connectionString(many), QStringLiteral("1"),
+                                   QStringLiteral("AR"), bound);
+    if (message.isEmpty()) {
+        QCOMPARE(worker.run(cancellation).posted.rowCount(), 1200);
+    } else {
+        try {
+            (void)worker.run(cancellation);
+            QFAIL("the bound was not kept");
+        } catch (const DatabaseError &error) {
+            QVERIFY2(error.tooLarge()
+                         && QRegularExpression("^" + message).match(error.message()).hasMatch(),
+                     qPrintable(error.message()));
+        }
+        QCOMPARE(m_server.server.attentions(), 1);
+    }
+    QCOMPARE(m_server.server.batches().size(), batches);
 }
 
 // A key the server sends as text that is no whole number: nothing more is sent.

@@ -57,6 +57,8 @@ private slots:
     void texts_data();
     void texts();
     void recycledBlocksAreReused();
+    void valuesTheProgramMakes_data();
+    void valuesTheProgramMakes();
 };
 
 void TestColumnValues::numbers_data()
@@ -140,8 +142,10 @@ void TestColumnValues::recycledBlocksAreReused()
     ColumnValues first(ColumnType::Text);
     fillTexts(first, rows, shortTexts, pool);
     QCOMPARE(pool.keptBlocks(), std::size_t(0));
+    QVERIFY(first.bytes() > rows * qint64(sizeof(qint64)));
     first.recycle(pool);
     QCOMPARE(first.size(), 0);
+    QCOMPARE(first.bytes(), 0);
     const std::size_t kept = pool.keptBlocks();
     QVERIFY(kept > 0);
 
@@ -160,6 +164,51 @@ void TestColumnValues::recycledBlocksAreReused()
 
     pool.clear();
     QCOMPARE(pool.keptBlocks(), std::size_t(0));
+}
+
+void TestColumnValues::valuesTheProgramMakes_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QVariant>("readBack");
+    const auto row = [](const char *name, ColumnType type, int scale, const QVariant &value,
+                        const QVariant &readBack) {
+        QTest::newRow(name) << int(type) << scale << value << readBack;
+    };
+    row("integer", ColumnType::Integer, 0, QVariant(-(qlonglong(1) << 62)),
+        QVariant(-(qlonglong(1) << 62)));
+    row("integer from its text", ColumnType::Integer, 0, QVariant("123"), QVariant(123LL));
+    row("bit", ColumnType::Bit, 0, QVariant(true), QVariant(true));
+    row("float", ColumnType::Float, 0, QVariant(0.30000000000000004),
+        QVariant(0.30000000000000004));
+    row("decimal", ColumnType::Decimal, 2, QVariant("-0.05"), QVariant("-0.05"));
+    row("empty text", ColumnType::Text, 0, QVariant(QString("")), QVariant(QString("")));
+    row("NULL", ColumnType::Text, 0, QVariant(), QVariant());
+    row("date", ColumnType::Date, 0, QVariant("2026-11-02"), QVariant("2026-11-02"));
+    row("time", ColumnType::Time, 7, QVariant("14:05:09.1234567"),
+        QVariant("14:05:09.1234567"));
+    row("date and time", ColumnType::DateTime, 3, QVariant("2026-11-02 14:05:09.123"),
+        QVariant("2026-11-02 14:05:09.123"));
+    row("a date that is none", ColumnType::Date, 0, QVariant("30 February"), QVariant());
+    row("binary", ColumnType::Binary, 0, QVariant(QByteArray("\x00\xff", 2)),
+        QVariant(QByteArray("\x00\xff", 2)));
+}
+
+// A value made by the program, as value() gives them, reads back as it went in.
+void TestColumnValues::valuesTheProgramMakes()
+{
+    QFETCH(int, type);
+    QFETCH(int, scale);
+    QFETCH(QVariant, value);
+    QFETCH(QVariant, readBack);
+    BlockPool pool;
+    ColumnValues values(ColumnType(type), scale);
+    values.append(QVariant(), pool);
+    values.append(value, pool);
+    QVERIFY(values.value(0).isNull());
+    QCOMPARE(values.value(1), readBack);
+    QCOMPARE(values.isNull(1), readBack.isNull());
 }
 
 QTEST_APPLESS_MAIN(TestColumnValues)

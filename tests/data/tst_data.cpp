@@ -12,6 +12,7 @@
 #include "tdsserver/DiscrepancyOracle.h"
 #include "tdsserver/TdsServer.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -163,6 +164,8 @@ private slots:
 
     void cancelFromAnotherThread();
     void cancelledBeforeStartSendsNothing();
+    void resultBound_data();
+    void resultBound();
 
     void eachResultOfOneBatch();
     void eachKeepsWhatCameBeforeAFailure();
@@ -723,6 +726,70 @@ void TestData::cancelledBeforeStartSendsNothing()
     }
     QVERIFY(m_server.batches().isEmpty());
     QCOMPARE(Batch::run(dbc, "select dclink from Client", pool).values.front().size(), 3);
+}
+
+void TestData::resultBound_data()
+{
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QStringList>("sql");
+    QTest::addColumn<qint64>("bound");
+    QTest::addColumn<int>("rows");          // -1: past the bound
+    QTest::addColumn<QString>("message");   // a pattern of the whole message
+    const QStringList accounts = AccountList::sqlLines(0);
+    const QStringList notes = {"select id, amount, rate, body from Notes"};
+    const qint64 mebibyte = 1024 * 1024;
+    // 100,000 accounts take some 10 MB.
+    QTest::newRow("bound rows: within") << "big" << accounts << 64 * mebibyte << bigRows
+                                        << QString();
+    QTest::newRow("bound rows: past")
+        << "big" << accounts << mebibyte << -1
+        << "The result is larger than this program holds: its first [1-9][0-9,]* rows took"
+           " more than 1 MB, the most one result may take\\. The statement was stopped and"
+           " its rows were dropped\\.";
+    // The first row's text alone (6,003 characters) passes 8 KiB while it is read.
+    QTest::newRow("rows read piecewise: within") << "acc" << notes << mebibyte << 3 << QString();
+    QTest::newRow("rows read piecewise: past in the first value")
+        << "acc" << notes << qint64(8192) << -1
+        << "The result is larger than this program holds: its first row took more than"
+           " 0\\.00781 MB, .*";
+}
+
+// A result past the connection's bound is stopped: the server gets an attention,
+// nothing is kept, and the connection serves the next statement.
+void TestData::resultBound()
+{
+    QFETCH(QString, database);
+    QFETCH(QStringList, sql);
+    QFETCH(qint64, bound);
+    QFETCH(int, rows);
+    QFETCH(QString, message);
+    Connection connection;
+    connection.setParams(paramsFor(m_server.port(), password, database));
+    QCOMPARE(connection.resultBound(), Connection::defaultResultBound);
+    connection.setResultBound(bound);
+    Query query(connection);
+    setSql(query, sql);
+    if (rows >= 0) {
+        query.open();
+        QCOMPARE(query.rowCount(), rows);
+        QCOMPARE(m_server.attentions(), 0);
+        return;
+    }
+    const DatabaseError error = errorOf([&] { query.open(); });
+    QVERIFY2(QRegularExpression("^" + message + "$").match(error.message()).hasMatch(),
+             qPrintable(error.message()));
+    QVERIFY(error.tooLarge());
+    QVERIFY(!error.cancelled());
+    QVERIFY(!query.isOpen());
+    QCOMPARE(query.rowCount(), 0);
+    QCOMPARE(m_server.attentions(), 1);
+    QVERIFY(connection.connected());
+
+    connection.setResultBound(Connection::defaultResultBound);
+    query.open();
+    QVERIFY(query.rowCount() > 0);
+    QCOMPARE(m_server.logins().size(), 1);
+    QCOMPARE(m_server.batches().size(), 2);
 }
 
 // The discrepancy query batched for several accounts: one result per account,

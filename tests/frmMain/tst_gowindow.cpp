@@ -1,6 +1,7 @@
 // "GO" in the main window, offscreen, against the TDS test server on 127.0.0.1:
 // what the grid shows and the boxes a failure brings.
 
+#include "frmMain/DiscrepancySession.h"
 #include "frmMain/TformMain.h"
 #include "support/AllocationServer.h"
 #include "support/DialogDriver.h"
@@ -104,11 +105,15 @@ void TestGoWindow::windowFailure_data()
     QTest::addColumn<QString>("database");
     QTest::addColumn<QString>("message");   // how the box's text begins
     QTest::addColumn<int>("sent");          // discrepancy batches the server received
+    QTest::addColumn<qint64>("bound");      // of the connection's results; 0: as it is
 
-    QTest::newRow("no account") << "NoAccounts" << "No account is selected" << 0;
+    QTest::newRow("no account") << "NoAccounts" << "No account is selected" << 0 << 0LL;
     QTest::newRow("no allocation function")
-        << "NoAllocs" << "Invalid object name 'dbo._efnAllocsARAP'." << 1;
-    QTest::newRow("no PostAR") << "NoPostAR" << "Invalid object name 'dbo.PostAR'." << 1;
+        << "NoAllocs" << "Invalid object name 'dbo._efnAllocsARAP'." << 1 << 0LL;
+    QTest::newRow("no PostAR") << "NoPostAR" << "Invalid object name 'dbo.PostAR'." << 1
+                               << 0LL;
+    QTest::newRow("result past the bound")
+        << "Acc" << "The result is larger than this program holds: its first " << 1 << 1024LL;
 }
 
 
@@ -117,10 +122,15 @@ void TestGoWindow::windowFailure()
     QFETCH(QString, database);
     QFETCH(QString, message);
     QFETCH(int, sent);
+    QFETCH(qint64, bound);
 
     ModalWatcher watcher;
     TformMain window;
     showConnected(window, watcher, m_server.login(database));
+    if (bound > 0) {
+        chooseAccount(window, 1);   // two rows
+        window.session->con.setResultBound(bound);
+    }
     m_server.server.clearLog();
 
     // Twice: the window takes the second press as it took the first.
