@@ -5,6 +5,7 @@
 #include "data/ConnectionString.h"
 #include "data/DatabaseError.h"
 #include "frmMain/ExportFileName.h"
+#include "frmMain/ExportSource.h"
 #include "widgets/GridActions.h"
 #include "widgets/PlainText.h"
 #include "widgets/StopOrClose.h"
@@ -51,8 +52,9 @@ AllocationsWindow::AllocationsWindow(const QString &connectionString,
     setObjectName(QStringLiteral("formAllocations"));
     setAttribute(Qt::WA_DeleteOnClose);
     WindowSetup::useWindowFont(this);
-    m_database = ConnectionString::paramValue(ConnectionString::accept(connectionString),
-                                              ConnectionKeys::database);
+    const QStringList params = ConnectionString::accept(connectionString);
+    m_database = ConnectionString::paramValue(params, ConnectionKeys::database);
+    m_source = ExportSource::ofAccount(params, account, {});
     setWindowTitle(
         PlainText::windowTitle(AllocationsText::windowTitle(account, m_database)));
     createControls();
@@ -80,7 +82,8 @@ void AllocationsWindow::createControls()
     const auto sheets = [this] {
         return QList{ModelSheet::of(QStringLiteral("Transactions"), *m_transactions),
                      ModelSheet::of(QStringLiteral("Allocation rows"), *m_allAllocations),
-                     ModelSheet::of(QStringLiteral("Posted rows"), *m_posted)};
+                     ModelSheet::of(QStringLiteral("Posted rows"), *m_posted),
+                     SourceSheet::of(m_source)};
     };
     GridActions::attach(grdTransactions, [this] {
         return exportName({}, QStringLiteral("transactions"));
@@ -169,6 +172,7 @@ void AllocationsWindow::stateChanged(Session::State state)
 
 void AllocationsWindow::take(const AllocationsFound &found)
 {
+    m_source.checkedAt = QDateTime::currentDateTime();
     try {
         const auto transactions = AllocationsTables::transactions(found.allocations);
         m_transactions->setTable(AllocationsTables::summary(found, transactions));

@@ -4,6 +4,7 @@
 #include "allocations/AllocationsSession.h"
 #include "allocations/AllocationsTables.h"
 #include "frmMain/ResultStatus.h"
+#include "workbook/SourceSheet.h"
 
 #include <QWidget>
 
@@ -54,6 +55,7 @@ private:
 
     Account m_account;
     QString m_database;   // the connection's; names the window and its exports
+    WorkbookSource m_source;   // what a workbook says of where its rows came from
     AllocationsSession *m_session;
     ResultTableModel *m_transactions;
     ResultTableModel *m_allocations;

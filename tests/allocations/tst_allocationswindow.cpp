@@ -367,8 +367,8 @@ void TestAllocationsWindow::serverErrorShowsInTheWindow()
 }
 
 // The window's workbook: the transactions as the upper grid shows them, every
-// allocation row and every posted row read, numbers typed. Each grid's export is
-// offered under a name that says what it holds.
+// allocation row and every posted row read, numbers typed, and where they came
+// from. Each grid's export is offered under a name that says what it holds.
 void TestAllocationsWindow::workbookHoldsTheThreeTables()
 {
     AllocationsWindow window(connectionString(demo),
@@ -397,7 +397,7 @@ void TestAllocationsWindow::workbookHoldsTheThreeTables()
     QStringList names;
     for (const ReadSheet &sheet : book.sheets)
         names << sheet.name;
-    QCOMPARE(names, (QStringList{"Transactions", "Allocation rows", "Posted rows"}));
+    QCOMPARE(names, (QStringList{"Transactions", "Allocation rows", "Posted rows", "Source"}));
     const QAbstractItemModel &transactions = *window.grdTransactions->model();
     const ReadSheet &first = book.sheets.first();
     QCOMPARE(first.cells.value("A1").value.toString(),
