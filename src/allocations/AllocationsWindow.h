@@ -37,6 +37,7 @@ public:
     QLabel *lblStatus;
     QPushButton *btnRefresh;
     QTableView *grdTransactions;
+    QLabel *lblFindings;   // the selected transaction's findings, whole
     QLabel *lblAllocations;
     QTableView *grdAllocations;
 
@@ -65,5 +66,6 @@ private:
     ResultTableModel *m_posted;
     AllocationsFound m_found;
     QList<AllocationsTables::Transaction> m_transactionRows;
+    QList<QStringList> m_findings;   // of each of m_transactionRows
     std::optional<qint64> m_wanted;   // the transaction to select once read
 };

@@ -165,15 +165,16 @@ void TestAllocationsSession::agreesWithGo()
         QCOMPARE(found.size(), 1);
         const auto result = found.first().first().value<AllocationsFound>();
         const auto transactions = AllocationsTables::transactions(result.allocations);
-        const ResultTable summary = AllocationsTables::summary(result, transactions);
+        const QList<QStringList> findings = TransactionFindings::of(result, transactions);
+        const ResultTable summary = AllocationsTables::summary(result, transactions, findings);
         // GO's columns: an empty iFromRecID where nothing was allocated from it.
         ResultTable asGo = summary;
         const int cAllocs = asGo.columnIndex(QStringLiteral("cAllocs"));
         for (QVariantList &row : asGo.rows) {
-            if (row[2].isNull())
+            if (row[3].isNull())
                 row[0] = QVariant();
         }
-        QCOMPARE(shown(asGo, {1, 0, 2, 3, 4, 5, cAllocs}), goRows);
+        QCOMPARE(shown(asGo, {2, 0, 3, 4, 5, 6, cAllocs}), goRows);
         if (dclink == 1) {
             // The first account's findings, from amounts read as the driver sends them.
             const qint64 base = module == u"AR" ? 20 : 100020;
@@ -186,10 +187,10 @@ void TestAllocationsSession::agreesWithGo()
             const QString subCent = QStringLiteral("the allocations differ only below a cent:"
                                                    " %1 from %2, %3 to it, which round to %4"
                                                    " and %5");
-            QCOMPARE(TransactionFindings::of(result, transactions),
+            QCOMPARE(findings,
                      (QList<QStringList>{
                          {oneSided},
-                         {oneSided},
+                         {oneSided, k(19) + " is not a posted transaction"},
                          {apart.arg("100.00", k(12), k(13), "99.99")},
                          {apart.arg("99.99", k(13), k(12), "100.00")},
                          {subCent.arg("10.004", k(16), "10.006", "10.00", "10.01")},
@@ -211,8 +212,13 @@ void TestAllocationsSession::agreesWithGo()
             sqlite3_finalize(stmt);
             const int counterpart = rows.columnIndex(QStringLiteral("Counterpart"));
             const int postedKey = rows.columnIndex(QStringLiteral("counterpart AutoIdx"));
-            for (const QVariantList &row : rows.rows)
-                QCOMPARE(row[postedKey], row[counterpart]);
+            // Every counterpart is posted but the one the demo never posted (d*20 + 19).
+            for (const QVariantList &row : rows.rows) {
+                if (row[counterpart].toLongLong() % 20 == 19)
+                    QVERIFY(row[postedKey].isNull());
+                else
+                    QCOMPARE(row[postedKey], row[counterpart]);
+            }
         }
 
         const QStringList batches = m_server.server.batches();
@@ -222,7 +228,7 @@ void TestAllocationsSession::agreesWithGo()
                  PostedTransactions::statements(PostedTransactions::keysOf(result.allocations))
                      .value(0));
         QCOMPARE(result.posted.rows.size(),
-                 PostedTransactions::keysOf(result.allocations).size());
+                 PostedTransactions::keysOf(result.allocations).size() - 1);
         ++checked;
     }
     QCOMPARE(checked, module == u"AR" ? 30 : 20);
