@@ -597,7 +597,8 @@ void TestScanWindow::workbookHoldsTheSummaryAndEveryCell()
     window->grdResults->findChild<QAction *>(QStringLiteral("actExportWorkbook"))->trigger();
     const ReadBook book = readWorkbook(path);
     QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
-    QCOMPARE(book.sheets.size(), 2);
+    QCOMPARE(book.sheets.size(), 3);
+    QCOMPARE(book.sheets.at(2).name, QStringLiteral("Source"));
 
     const ReadSheet &summary = book.sheets.at(0);
     QCOMPARE(summary.name, QStringLiteral("Summary"));
@@ -806,8 +807,9 @@ void TestScanWindow::severalDatabasesAndBothModules()
     QCOMPARE(offered, QStringLiteral("127.0.0.1,%1-unbalanced.xlsx").arg(m_server.port));
     const ReadBook book = readWorkbook(path);
     QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
-    QCOMPARE(book.sheets.size(), 2);
+    QCOMPARE(book.sheets.size(), 3);
     QCOMPARE(book.sheets[1].name, "All accounts");
+    QCOMPARE(book.sheets[2].name, "Source");
     // The amounts are numbers, as in the workbook of one database.
     const ReadSheet &all = book.sheets[1];
     for (int column = 0; column < rows->columnCount(); ++column) {
