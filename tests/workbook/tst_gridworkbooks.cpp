@@ -135,7 +135,8 @@ void TestGridWorkbooks::sameColumnsSameCells()
     QFETCH(QString, sheet);
     QFETCH(QStringList, source);
 
-    // The Source sheet's time is when the rows were read (a scan: when it started).
+    // The Source sheet's time is when the rows were read (a scan: when it started),
+    // to the second.
     const QDateTime before = QDateTime::currentDateTime().addMSecs(-999);
     ModalWatcher watcher;
     TformMain main;
@@ -168,6 +169,9 @@ void TestGridWorkbooks::sameColumnsSameCells()
         view = allocations->grdTransactions;
     }
     QVERIFY(view->model()->rowCount() > 0);
+    // Exported more than a second after the rows were read, which the time says.
+    const QDateTime read = QDateTime::currentDateTime();
+    QTest::qWait(1100);
 
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("grid.xlsx"));
@@ -188,7 +192,7 @@ void TestGridWorkbooks::sameColumnsSameCells()
     const QStringList lines = figureLines(book.sheets.last(), &checkedAt);
     QCOMPARE(lines, QStringList{"Server=127.0.0.1," + QString::number(m_server.port)} + source
                         + QStringList{"Program=" + SourceSheet::program()});
-    QVERIFY2(checkedAt >= before && checkedAt <= QDateTime::currentDateTime(),
+    QVERIFY2(checkedAt >= before && checkedAt <= read,
              qPrintable(checkedAt.toString(Qt::ISODate)));
 
     // The title row, then each column's cells: every one of the kind, and some.
