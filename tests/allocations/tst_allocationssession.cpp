@@ -72,6 +72,7 @@ private slots:
     void cleanup();
     void agreesWithGo_data();
     void agreesWithGo();
+    void totalsThatRoundApartOnTheServerAlone();
     void moreThanAThousandKeysTakeMoreStatements();
     void keyReadAsTextIsRefused();
     void serverErrorFails();
@@ -232,6 +233,26 @@ void TestAllocationsSession::agreesWithGo()
         ++checked;
     }
     QCOMPARE(checked, module == u"AR" ? 30 : 20);
+}
+
+// The demo's C0300: sums of FLOAT amounts that agree exactly, to the cent, yet the
+// server, adding in binary, rounds them apart and lists both transactions.
+void TestAllocationsSession::totalsThatRoundApartOnTheServerAlone()
+{
+    AllocationsSession session(connectionString(demo), QStringLiteral("300"),
+                               QStringLiteral("AR"));
+    QSignalSpy found(&session, &AllocationsSession::found);
+    session.start();
+    QVERIFY(ends(session));
+    QCOMPARE(found.size(), 1);
+    const auto result = found.first().first().value<AllocationsFound>();
+    const auto transactions = AllocationsTables::transactions(result.allocations);
+    const QString roundApart =
+        QStringLiteral("the totals round apart on the server: %1 from %2, %3 to it");
+    QCOMPARE(TransactionFindings::of(result, transactions),
+             (QList<QStringList>{
+                 {roundApart.arg("1,000,000,000,006.00", "6016", "1,000,000,000,005.996")},
+                 {roundApart.arg("1,000,000,000,005.996", "6017", "1,000,000,000,006.00")}}));
 }
 
 void TestAllocationsSession::moreThanAThousandKeysTakeMoreStatements()
