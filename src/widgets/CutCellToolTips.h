@@ -17,10 +17,10 @@ public:
     bool helpEvent(QHelpEvent *event, QAbstractItemView *view,
                    const QStyleOptionViewItem &option, const QModelIndex &index) override;
 
+private:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
     // Whether the cell at index, drawn with option, shows less than its whole text.
     [[nodiscard]] bool isCut(const QStyleOptionViewItem &option, const QModelIndex &index,
                              const QWidget *view) const;
-
-private:
-    using QStyledItemDelegate::QStyledItemDelegate;
 };
