@@ -73,8 +73,9 @@ int main(int argc, char **argv)
             {"no latency", [&] { return checkServer(server, port, 0); }},
             {"20 ms latency", [&] { return checkServer(server, port, 20); }},
         };
-        // 30 + 20 demo accounts of six rows each, 10 + 8 trading accounts of two.
-        return bench::race(contenders, 336, 5) ? 0 : 1;
+        // 30 + 20 demo accounts of six rows each and C0300 of two, 10 + 8 trading
+        // accounts of two.
+        return bench::race(contenders, 338, 5) ? 0 : 1;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "bench_serverscan: %s\n", e.what());
         return 1;

@@ -125,7 +125,8 @@ QList<Transaction> transactions(const ResultTable &allocations)
     return found;
 }
 
-ResultTable summary(const AllocationsFound &found, const QList<Transaction> &transactions)
+ResultTable summary(const AllocationsFound &found, const QList<Transaction> &transactions,
+                    const QList<QStringList> &findings)
 {
     const ResultTable &allocations = found.allocations;
     const Columns at = columnsOf(allocations);
@@ -139,6 +140,7 @@ ResultTable summary(const AllocationsFound &found, const QList<Transaction> &tra
     };
     ResultTable table;
     table.columns = {{QStringLiteral("TransactionID"), ColumnType::Integer, 0},
+                     {QStringLiteral("Finding"), ColumnType::Text, 0},
                      {QStringLiteral("Trandifference"), ColumnType::Decimal, 2},
                      sumOf(local, QStringLiteral("AllocatedTo")),
                      sumOf(foreign, QStringLiteral("ForeignAllocatedTo")),
@@ -146,7 +148,10 @@ ResultTable summary(const AllocationsFound &found, const QList<Transaction> &tra
                      sumOf(foreign, QStringLiteral("ForeignAllocatedFrom"))};
     table.columns += found.posted.columns;
     const QHash<qint64, int> posted = postedRows(found.posted);
-    for (const Transaction &transaction : transactions) {
+    for (qsizetype i = 0; i < transactions.size(); ++i) {
+        const Transaction &transaction = transactions[i];
+        // A finding holds "; " itself.
+        const QString finding = findings.value(i).join(QStringLiteral(" | "));
         AmountSum toLocal(local), toForeign(foreign), fromLocal(local), fromForeign(foreign);
         for (const int row : transaction.rows) {
             if (keyAt(allocations, row, at.from) == transaction.key) {
@@ -158,8 +163,9 @@ ResultTable summary(const AllocationsFound &found, const QList<Transaction> &tra
                 fromForeign.add(allocations.value(row, at.foreign));
             }
         }
-        table.appendRow(QVariantList{transaction.key, toLocal.minus(fromLocal), toLocal.value(),
-                                     toForeign.value(), fromLocal.value(), fromForeign.value()}
+        table.appendRow(QVariantList{transaction.key, finding, toLocal.minus(fromLocal),
+                                     toLocal.value(), toForeign.value(), fromLocal.value(),
+                                     fromForeign.value()}
                         + postedValues(found.posted, posted, transaction.key));
     }
     return table;

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QStringList>
 #include <optional>
 
 // What the allocations window shows, as tables made from what it read.
@@ -37,13 +38,15 @@ struct Columns
 // DatabaseError when a key is not a whole number.
 [[nodiscard]] QList<Transaction> transactions(const ResultTable &allocations);
 
-// One row per transaction: TransactionID, then its sums as the discrepancy query
-// computes them from its allocation rows (Trandifference, AllocatedTo,
-// ForeignAllocatedTo, AllocatedFrom, ForeignAllocatedFrom: "to" the allocations
-// from it, "from" those to it, each side cast to two decimals before they are
-// compared), then every column of its posted row (empty when none came).
+// One row per transaction: TransactionID, its findings (TransactionFindings, the
+// list of the same place) joined by " | " as "Finding", then its sums as the
+// discrepancy query computes them from its allocation rows (Trandifference,
+// AllocatedTo, ForeignAllocatedTo, AllocatedFrom, ForeignAllocatedFrom: "to" the
+// allocations from it, "from" those to it, each side cast to two decimals before
+// they are compared), then every column of its posted row (empty when none came).
 [[nodiscard]] ResultTable summary(const AllocationsFound &found,
-                                  const QList<Transaction> &transactions);
+                                  const QList<Transaction> &transactions,
+                                  const QList<QStringList> &findings);
 
 // The allocation rows of one transaction: every column of the allocation
 // function, then "Counterpart" (the other side's key) and every column of the

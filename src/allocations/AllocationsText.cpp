@@ -45,6 +45,13 @@ QString found(int transactions, const QString &outOfBalance, int rows)
                              : QStringLiteral("; %1 allocation rows.").arg(rows));
 }
 
+QString findingsOf(qint64 key, const QStringList &findings)
+{
+    // The findings are joined, never put in for a %1: they are data.
+    return QStringLiteral("Why transaction %1 is out of balance:").arg(key)
+           + QStringLiteral("\n\u2022 ") + findings.join(QStringLiteral("\n\u2022 "));
+}
+
 QString rowsOf(qint64 key, int rows)
 {
     return QStringLiteral("Allocation rows of transaction %1: %2, each with the other side's"

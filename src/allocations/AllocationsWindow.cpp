@@ -2,9 +2,12 @@
 
 #include "allocations/AllocationsText.h"
 #include "allocations/ResultTableModel.h"
+#include "allocations/TransactionFindings.h"
 #include "data/ConnectionString.h"
 #include "data/DatabaseError.h"
 #include "frmMain/ExportFileName.h"
+#include "frmMain/ExportSource.h"
+#include "widgets/CutCellToolTips.h"
 #include "widgets/GridActions.h"
 #include "widgets/PlainText.h"
 #include "widgets/StopOrClose.h"
@@ -23,6 +26,9 @@
 using WindowSetup::named;
 
 namespace {
+
+// The transactions grid's column of findings: first after the key.
+constexpr int findingColumn = 1;
 
 QTableView *grid(QWidget *parent, QAbstractItemModel *model, const char *name)
 {
@@ -51,8 +57,9 @@ AllocationsWindow::AllocationsWindow(const QString &connectionString,
     setObjectName(QStringLiteral("formAllocations"));
     setAttribute(Qt::WA_DeleteOnClose);
     WindowSetup::useWindowFont(this);
-    m_database = ConnectionString::paramValue(ConnectionString::accept(connectionString),
-                                              ConnectionKeys::database);
+    const QStringList params = ConnectionString::accept(connectionString);
+    m_database = ConnectionString::paramValue(params, ConnectionKeys::database);
+    m_source = ExportSource::ofAccount(params, account, {});
     setWindowTitle(
         PlainText::windowTitle(AllocationsText::windowTitle(account, m_database)));
     createControls();
@@ -75,12 +82,18 @@ void AllocationsWindow::createControls()
     grdTransactions = grid(this, m_transactions, "grdTransactions");
     grdTransactions->setSelectionMode(QAbstractItemView::SingleSelection);
     grdAllocations = grid(this, m_allocations, "grdAllocations");
+    CutCellToolTips::attach(grdTransactions);
+    lblFindings = named(new QLabel(this), "lblFindings");
+    lblFindings->setTextFormat(Qt::PlainText);
+    lblFindings->setWordWrap(true);
+    lblFindings->setTextInteractionFlags(Qt::TextSelectableByMouse);
     lblAllocations = named(new QLabel(this), "lblAllocations");
     lblAllocations->setTextFormat(Qt::PlainText);
     const auto sheets = [this] {
         return QList{ModelSheet::of(QStringLiteral("Transactions"), *m_transactions),
                      ModelSheet::of(QStringLiteral("Allocation rows"), *m_allAllocations),
-                     ModelSheet::of(QStringLiteral("Posted rows"), *m_posted)};
+                     ModelSheet::of(QStringLiteral("Posted rows"), *m_posted),
+                     SourceSheet::of(m_source)};
     };
     GridActions::attach(grdTransactions, [this] {
         return exportName({}, QStringLiteral("transactions"));
@@ -97,6 +110,7 @@ void AllocationsWindow::createControls()
     auto *lower = new QWidget(this);
     auto *lowerLayout = new QVBoxLayout(lower);
     lowerLayout->setContentsMargins(0, 0, 0, 0);
+    lowerLayout->addWidget(lblFindings);
     lowerLayout->addWidget(lblAllocations);
     lowerLayout->addWidget(grdAllocations, 1);
     auto *splitter = named(new QSplitter(Qt::Vertical, this), "splitter");
@@ -169,15 +183,19 @@ void AllocationsWindow::stateChanged(Session::State state)
 
 void AllocationsWindow::take(const AllocationsFound &found)
 {
+    m_source.checkedAt = QDateTime::currentDateTime();
     try {
         const auto transactions = AllocationsTables::transactions(found.allocations);
-        m_transactions->setTable(AllocationsTables::summary(found, transactions));
+        const QList<QStringList> findings = TransactionFindings::of(found, transactions);
+        m_transactions->setTable(AllocationsTables::summary(found, transactions, findings));
         m_transactionRows = transactions;
+        m_findings = findings;
         m_found = found;
         m_allAllocations->setTable(found.allocations);
         m_posted->setTable(found.posted);
     } catch (const DatabaseError &error) {
         m_transactionRows.clear();
+        m_findings.clear();
         m_transactions->setTable({});
         m_allAllocations->setTable({});
         m_posted->setTable({});
@@ -186,12 +204,18 @@ void AllocationsWindow::take(const AllocationsFound &found)
         return;
     }
     QStringList differences;
+    const int difference = m_transactions->table().columnIndex(QStringLiteral("Trandifference"));
     for (int row = 0; row < m_transactions->table().rowCount(); ++row)
-        differences.append(m_transactions->table().value(row, 1).toString());
+        differences.append(m_transactions->table().value(row, difference).toString());
     lblStatus->setText(AllocationsText::found(int(m_transactionRows.size()),
                                               ResultStatus::absoluteSum(differences),
                                               m_found.allocations.rowCount()));
     grdTransactions->resizeColumnsToContents();
+    // A long finding is cut rather than push the sums out of sight; its tooltip
+    // and the label above the allocation rows hold it whole.
+    const int findingWidth = grdTransactions->fontMetrics().averageCharWidth() * 60;
+    if (grdTransactions->columnWidth(findingColumn) > findingWidth)
+        grdTransactions->setColumnWidth(findingColumn, findingWidth);
     selectWanted();
     if (!grdTransactions->currentIndex().isValid() && !m_transactionRows.isEmpty())
         grdTransactions->selectRow(0);
@@ -203,10 +227,12 @@ void AllocationsWindow::showTransaction()
     const int row = grdTransactions->currentIndex().row();
     if (row < 0 || row >= m_transactionRows.size()) {
         m_allocations->setTable({});
+        lblFindings->setText(QString());
         lblAllocations->setText(QString());
         return;
     }
     const AllocationsTables::Transaction &transaction = m_transactionRows.at(row);
+    lblFindings->setText(AllocationsText::findingsOf(transaction.key, m_findings.value(row)));
     m_allocations->setTable(AllocationsTables::allocationsOf(m_found, transaction));
     lblAllocations->setText(AllocationsText::rowsOf(transaction.key,
                                                     int(transaction.rows.size())));

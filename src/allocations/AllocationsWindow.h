@@ -4,6 +4,7 @@
 #include "allocations/AllocationsSession.h"
 #include "allocations/AllocationsTables.h"
 #include "frmMain/ResultStatus.h"
+#include "workbook/SourceSheet.h"
 
 #include <QWidget>
 
@@ -36,6 +37,7 @@ public:
     QLabel *lblStatus;
     QPushButton *btnRefresh;
     QTableView *grdTransactions;
+    QLabel *lblFindings;   // the selected transaction's findings, whole
     QLabel *lblAllocations;
     QTableView *grdAllocations;
 
@@ -54,6 +56,7 @@ private:
 
     Account m_account;
     QString m_database;   // the connection's; names the window and its exports
+    WorkbookSource m_source;   // what a workbook says of where its rows came from
     AllocationsSession *m_session;
     ResultTableModel *m_transactions;
     ResultTableModel *m_allocations;
@@ -63,5 +66,6 @@ private:
     ResultTableModel *m_posted;
     AllocationsFound m_found;
     QList<AllocationsTables::Transaction> m_transactionRows;
+    QList<QStringList> m_findings;   // of each of m_transactionRows
     std::optional<qint64> m_wanted;   // the transaction to select once read
 };

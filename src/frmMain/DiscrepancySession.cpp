@@ -7,6 +7,7 @@
 #include "frmMain/AccountList.h"
 #include "frmMain/DiscrepancyQuery.h"
 #include "frmMain/ExportFileName.h"
+#include "frmMain/ExportSource.h"
 #include "frmMain/RunStatus.h"
 
 #include <atomic>
@@ -188,6 +189,7 @@ void DiscrepancySession::checkEnded(const Runs &runs)
         q->setLine(1, runs.checkLines[1]);
     }
     q->finishOpen(*runs.check, runs.checkOk);
+    m_checkedAt = QDateTime::currentDateTime();
     const std::optional<Account> account = runs.account ? runs.account : selectedAccount();
     if (account && runs.checkOk)
         setFinding(ResultStatus::found(*account, *q, runs.checkMs));
@@ -285,6 +287,12 @@ QString DiscrepancySession::exportFileName() const
         ConnectionString::paramValue(con.params(), ConnectionKeys::database);
     return ExportFileName::of({database, m_finding->account.module, m_finding->account.code},
                               QStringLiteral("unbalanced"), QStringLiteral("csv"));
+}
+
+WorkbookSource DiscrepancySession::exportSource() const
+{
+    return ExportSource::ofAccount(con.params(), m_finding ? m_finding->account : Account(),
+                                   m_checkedAt);
 }
 
 QString DiscrepancySession::exportSheetName() const

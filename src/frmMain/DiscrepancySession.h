@@ -5,7 +5,9 @@
 #include "frmMain/AccountSearch.h"
 #include "frmMain/ResultStatus.h"
 #include "sessions/Session.h"
+#include "workbook/SourceSheet.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QString>
 #include <QStringView>
@@ -71,6 +73,9 @@ public:
     // "DemoAccounts-AR-C0001-unbalanced.csv", and the workbook's sheet, "AR C0001".
     [[nodiscard]] QString exportFileName() const;
     [[nodiscard]] QString exportSheetName() const;
+    // Where the grid's rows came from: the connection, the account of the last
+    // "GO" and when its answer came.
+    [[nodiscard]] WorkbookSource exportSource() const;
     // What the last run has to tell that is no failure (goToAccount's account is
     // not in the reloaded list); empty otherwise.
     [[nodiscard]] const QString &notice() const { return m_notice; }
@@ -97,6 +102,7 @@ private:
     QString m_listModule;   // whose accounts qLookup holds: "AR" or "AP"
     AccountSearch m_search;
     std::optional<ResultStatus::Finding> m_finding;
+    QDateTime m_checkedAt;   // when the last "GO" answered
     QString m_notice;
     std::shared_ptr<Runs> m_runs;   // the statements of the run under way
     ResultStatus::Text m_runStatus;

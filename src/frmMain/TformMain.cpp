@@ -17,6 +17,7 @@
 #include "widgets/GridActions.h"
 #include "widgets/WindowSetup.h"
 #include "workbook/ModelSheet.h"
+#include "workbook/SourceSheet.h"
 
 #include <QAction>
 #include <QApplication>
@@ -99,8 +100,10 @@ void TformMain::createControls()
     lblStatusLine = named(MainLayout::newStatusLine(this), "lblStatusLine");
     MainLayout::layOut(this, wwDBGrid1, lblStatus, lblStatusLine);
     GridActions::attach(wwDBGrid1, [this] { return session->exportFileName(); })
-        ->setWorkbookSheets(
-            [this] { return QList{ModelSheet::of(session->exportSheetName(), *ds)}; });
+        ->setWorkbookSheets([this] {
+            return QList{ModelSheet::of(session->exportSheetName(), *ds),
+                         SourceSheet::of(session->exportSource())};
+        });
     connect(ShowAllocationsAction::addTo(wwDBGrid1), &QAction::triggered, this,
             [this] { showRowAllocations(wwDBGrid1->currentIndex()); });
     wwDBLookupCombo1->setTypeAhead(

@@ -192,12 +192,27 @@ WorkbookSheet pairSummary(const ScanFacts &facts, const QList<PairSummary> &pair
     return sheet;
 }
 
+WorkbookSource source(const ScanFacts &facts, const QList<PairSummary> &pairs)
+{
+    WorkbookSource found{facts.server, {}, {}, {}, facts.started};
+    for (const PairSummary &pair : pairs) {
+        if (!found.databases.contains(pair.database))
+            found.databases.append(pair.database);
+        if (!found.modules.contains(pair.module))
+            found.modules.append(pair.module);
+    }
+    return found;
+}
+
 QList<WorkbookSheet> sheets(const ScanFacts &facts, const QList<PairSummary> &pairs,
                             const ScanModel &model, const QAbstractItemModel &grid)
 {
-    if (pairs.size() == 1)
-        return {summary(facts, model), ModelSheet::of(detailSheetName(facts.module), grid)};
-    return {pairSummary(facts, pairs), ModelSheet::of(QStringLiteral("All accounts"), grid)};
+    if (pairs.size() == 1) {
+        return {summary(facts, model), ModelSheet::of(detailSheetName(facts.module), grid),
+                SourceSheet::of(source(facts, pairs))};
+    }
+    return {pairSummary(facts, pairs), ModelSheet::of(QStringLiteral("All accounts"), grid),
+            SourceSheet::of(source(facts, pairs))};
 }
 
 } // namespace ScanReport

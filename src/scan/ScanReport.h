@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scan/PairSummary.h"
+#include "workbook/SourceSheet.h"
 #include "workbook/WorkbookSheet.h"
 
 #include <QDateTime>
@@ -39,9 +40,13 @@ namespace ScanReport {
 [[nodiscard]] WorkbookSheet pairSummary(const ScanFacts &facts,
                                         const QList<PairSummary> &pairs);
 
+// Where the rows came from: the server, every pair's database and module (each
+// once, in the pairs' order), the time the check started; no account.
+[[nodiscard]] WorkbookSource source(const ScanFacts &facts, const QList<PairSummary> &pairs);
+
 // The summary, then the transactions as grid (model, sorted) shows them: "All AR
-// accounts" after one pair, "All accounts" after several. The sheets read the
-// models while the workbook is made.
+// accounts" after one pair, "All accounts" after several; then "Source". The
+// sheets read the models while the workbook is made.
 [[nodiscard]] QList<WorkbookSheet> sheets(const ScanFacts &facts,
                                           const QList<PairSummary> &pairs,
                                           const ScanModel &model,

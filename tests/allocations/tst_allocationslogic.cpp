@@ -246,19 +246,19 @@ void TestAllocationsLogic::sumsAsTheDiscrepancyQuery_data()
     }
     QTest::newRow("FLOAT amounts")
         << int(ColumnType::Float) << answer(ColumnType::Float, rows)
-        << QStringList{"12|0.01|100.00399999999999||99.99||12|R12",
-                       "28|-250.00|||250|225|28|R28", "36|0.00|10.006|9|10.004|9|36|R36",
-                       "40|0.00|5||5||40|R40"};
+        << QStringList{"12|one|0.01|100.00399999999999||99.99||12|R12",
+                       "28|two | three|-250.00|||250|225|28|R28",
+                       "36||0.00|10.006|9|10.004|9|36|R36", "40|four|0.00|5||5||40|R40"};
     QTest::newRow("exact amounts")
         << int(ColumnType::Decimal) << answer(ColumnType::Decimal, decimals)
-        << QStringList{"12|0.01|100.0040||99.9900||12|R12",
-                       "28|-250.00|||250.0000|225.0000|28|R28",
-                       "36|0.00|10.0060|9.0000|10.0040|9.0000|36|R36",
-                       "40|0.00|5.0000||5.0000||40|R40"};
+        << QStringList{"12|one|0.01|100.0040||99.9900||12|R12",
+                       "28|two | three|-250.00|||250.0000|225.0000|28|R28",
+                       "36||0.00|10.0060|9.0000|10.0040|9.0000|36|R36",
+                       "40|four|0.00|5.0000||5.0000||40|R40"};
 }
 
 // Each transaction's sums and difference come from its allocation rows as the
-// discrepancy query computes them, beside its posted row.
+// discrepancy query computes them, beside its findings and its posted row.
 void TestAllocationsLogic::sumsAsTheDiscrepancyQuery()
 {
     QFETCH(ResultTable, allocations);
@@ -268,9 +268,11 @@ void TestAllocationsLogic::sumsAsTheDiscrepancyQuery()
         AllocationsTables::transactions(found.allocations);
     QCOMPARE(transactions.size(), 4);
     QCOMPARE(transactions[0].rows, (QList<int>{0, 1, 2}));
-    const ResultTable table = AllocationsTables::summary(found, transactions);
-    QCOMPARE(table.columns.size(), 8);
-    QCOMPARE(table.columns[1].name, "Trandifference");
+    const ResultTable table = AllocationsTables::summary(
+        found, transactions, {{"one"}, {"two", "three"}, {}, {"four"}});
+    QCOMPARE(table.columns.size(), 9);
+    QCOMPARE(table.columns[1].name, "Finding");
+    QCOMPARE(table.columns[2].name, "Trandifference");
     QCOMPARE(texts(table), summary);
 }
 

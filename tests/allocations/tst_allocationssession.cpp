@@ -75,6 +75,7 @@ private slots:
     void cleanup();
     void agreesWithGo_data();
     void agreesWithGo();
+    void totalsThatRoundApartOnTheServerAlone();
     void moreThanAThousandKeysTakeMoreStatements();
     void boundHoldsForAllThatIsRead_data();
     void boundHoldsForAllThatIsRead();
@@ -170,17 +171,18 @@ void TestAllocationsSession::agreesWithGo()
         QCOMPARE(found.size(), 1);
         const auto result = found.first().first().value<AllocationsFound>();
         const auto transactions = AllocationsTables::transactions(result.allocations);
-        const ResultTable summary = AllocationsTables::summary(result, transactions);
+        const QList<QStringList> findings = TransactionFindings::of(result, transactions);
+        const ResultTable summary = AllocationsTables::summary(result, transactions, findings);
         // GO's columns: an empty iFromRecID where nothing was allocated from it.
         ResultTable asGo(summary.columns, {});
         const int cAllocs = asGo.columnIndex(QStringLiteral("cAllocs"));
         for (int index = 0; index < summary.rowCount(); ++index) {
             QVariantList row = summary.rowValues(index);
-            if (row[2].isNull())
+            if (row[3].isNull())
                 row[0] = QVariant();
             asGo.appendRow(row);
         }
-        QCOMPARE(shown(asGo, {1, 0, 2, 3, 4, 5, cAllocs}), goRows);
+        QCOMPARE(shown(asGo, {2, 0, 3, 4, 5, 6, cAllocs}), goRows);
         if (dclink == 1) {
             // The first account's findings, from amounts read as the driver sends them.
             const qint64 base = module == u"AR" ? 20 : 100020;
@@ -193,10 +195,10 @@ void TestAllocationsSession::agreesWithGo()
             const QString subCent = QStringLiteral("the allocations differ only below a cent:"
                                                    " %1 from %2, %3 to it, which round to %4"
                                                    " and %5");
-            QCOMPARE(TransactionFindings::of(result, transactions),
+            QCOMPARE(findings,
                      (QList<QStringList>{
                          {oneSided},
-                         {oneSided},
+                         {oneSided, k(19) + " is not a posted transaction"},
                          {apart.arg("100.00", k(12), k(13), "99.99")},
                          {apart.arg("99.99", k(13), k(12), "100.00")},
                          {subCent.arg("10.004", k(16), "10.006", "10.00", "10.01")},
@@ -218,8 +220,13 @@ void TestAllocationsSession::agreesWithGo()
             sqlite3_finalize(stmt);
             const int counterpart = rows.columnIndex(QStringLiteral("Counterpart"));
             const int postedKey = rows.columnIndex(QStringLiteral("counterpart AutoIdx"));
-            for (int row = 0; row < rows.rowCount(); ++row)
-                QCOMPARE(rows.value(row, postedKey), rows.value(row, counterpart));
+            // Every counterpart is posted but the one the demo never posted (d*20 + 19).
+            for (int row = 0; row < rows.rowCount(); ++row) {
+                if (rows.value(row, counterpart).toLongLong() % 20 == 19)
+                    QVERIFY(rows.value(row, postedKey).isNull());
+                else
+                    QCOMPARE(rows.value(row, postedKey), rows.value(row, counterpart));
+            }
         }
 
         const QStringList batches = m_server.server.batches();
@@ -229,10 +236,30 @@ void TestAllocationsSession::agreesWithGo()
                  PostedTransactions::statements(PostedTransactions::keysOf(result.allocations))
                      .value(0));
         QCOMPARE(result.posted.rowCount(),
-                 PostedTransactions::keysOf(result.allocations).size());
+                 PostedTransactions::keysOf(result.allocations).size() - 1);
         ++checked;
     }
     QCOMPARE(checked, module == u"AR" ? 30 : 20);
+}
+
+// The demo's C0300: sums of FLOAT amounts that agree exactly, to the cent, yet the
+// server, adding in binary, rounds them apart and lists both transactions.
+void TestAllocationsSession::totalsThatRoundApartOnTheServerAlone()
+{
+    AllocationsSession session(connectionString(demo), QStringLiteral("300"),
+                               QStringLiteral("AR"));
+    QSignalSpy found(&session, &AllocationsSession::found);
+    session.start();
+    QVERIFY(ends(session));
+    QCOMPARE(found.size(), 1);
+    const auto result = found.first().first().value<AllocationsFound>();
+    const auto transactions = AllocationsTables::transactions(result.allocations);
+    const QString roundApart =
+        QStringLiteral("the totals round apart on the server: %1 from %2, %3 to it");
+    QCOMPARE(TransactionFindings::of(result, transactions),
+             (QList<QStringList>{
+                 {roundApart.arg("1,000,000,000,006.00", "6016", "1,000,000,000,005.996")},
+                 {roundApart.arg("1,000,000,000,005.996", "6017", "1,000,000,000,006.00")}}));
 }
 
 void TestAllocationsSession::moreThanAThousandKeysTakeMoreStatements()

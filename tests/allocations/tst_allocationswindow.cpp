@@ -1,13 +1,14 @@
 // The allocations window offscreen against the TDS test server: what it shows
 // agrees with "GO", it opens from the main grid and the scan grid, Esc and
 // closing stop a statement the server holds, Esc and Ctrl+W close it, a server
-// error shows in it.
+// error shows in it, it says why each transaction is out of balance.
 
 #include "allocations/AllocationsWindow.h"
 #include "allocations/AllocationsWorker.h"
 #include "data/Connection.h"
 #include "data/ConnectionString.h"
 #include "data/Query.h"
+#include "data/TableModel.h"
 #include "frmMain/AccountList.h"
 #include "frmMain/DiscrepancyQuery.h"
 #include "frmMain/DiscrepancySession.h"
@@ -30,6 +31,7 @@
 #include <QScreen>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <QtTest>
 
 using namespace TestSupport;
@@ -80,6 +82,7 @@ private slots:
     void keysClose_data();
     void keysClose();
     void serverErrorShowsInTheWindow();
+    void findingsShown();
     void workbookHoldsTheThreeTables();
 
 private:
@@ -366,9 +369,59 @@ void TestAllocationsWindow::serverErrorShowsInTheWindow()
     QCOMPARE(window.grdTransactions->model()->rowCount(), 0);
 }
 
+// Each transaction's findings stand beside its key, joined, and whole above its
+// allocation rows when it is selected; a cell the grid cuts shows its whole text
+// as a tooltip, one shown whole none.
+void TestAllocationsWindow::findingsShown()
+{
+    AllocationsWindow window(connectionString(demo), {"AR", "1", "C0001", "Müller & Söhne"});
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(ends(window));
+    QTableView *grid = window.grdTransactions;
+    const QAbstractItemModel &model = *grid->model();
+    QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), "TransactionID");
+    QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), "Finding");
+    QCOMPARE(model.rowCount(), 6);
+    int twoFindings = -1;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QString key = model.index(row, 0).data().toString();
+        const QString finding = model.index(row, 1).data(TableModel::TextRole).toString();
+        QVERIFY2(finding.contains(key), qPrintable(finding));   // every one names it
+        grid->selectRow(row);
+        QStringList lines = window.lblFindings->text().split(u'\n');
+        QCOMPARE(lines.takeFirst(), "Why transaction " + key + " is out of balance:");
+        for (QString &line : lines) {
+            QVERIFY2(line.startsWith(u"\u2022 "), qPrintable(line));
+            line.remove(0, 2);
+        }
+        QCOMPARE(lines.join(" | "), finding);
+        if (key == u"29") {
+            twoFindings = row;
+            QCOMPARE(lines, (QStringList{"250.00 allocated from 29 to 28; nothing from 28 back"
+                                         " to 29",
+                                         "39 is not a posted transaction"}));
+        }
+    }
+    QVERIFY(twoFindings >= 0);
+
+    const auto toolTipAt = [grid](const QModelIndex &index) {
+        const QPoint at = grid->visualRect(index).center();
+        QHelpEvent help(QEvent::ToolTip, at, grid->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(grid->viewport(), &help);
+    };
+    const QModelIndex cell = model.index(twoFindings, 1);
+    grid->setColumnWidth(1, grid->fontMetrics().averageCharWidth() * 10);
+    toolTipAt(cell);
+    QTRY_COMPARE(QToolTip::text(), cell.data(TableModel::TextRole).toString());
+    grid->resizeColumnToContents(1);
+    toolTipAt(cell);
+    QTRY_VERIFY(!QToolTip::isVisible());
+}
+
 // The window's workbook: the transactions as the upper grid shows them, every
-// allocation row and every posted row read, numbers typed. Each grid's export is
-// offered under a name that says what it holds.
+// allocation row and every posted row read, numbers typed, and where they came
+// from. Each grid's export is offered under a name that says what it holds.
 void TestAllocationsWindow::workbookHoldsTheThreeTables()
 {
     AllocationsWindow window(connectionString(demo),
@@ -397,7 +450,7 @@ void TestAllocationsWindow::workbookHoldsTheThreeTables()
     QStringList names;
     for (const ReadSheet &sheet : book.sheets)
         names << sheet.name;
-    QCOMPARE(names, (QStringList{"Transactions", "Allocation rows", "Posted rows"}));
+    QCOMPARE(names, (QStringList{"Transactions", "Allocation rows", "Posted rows", "Source"}));
     const QAbstractItemModel &transactions = *window.grdTransactions->model();
     const ReadSheet &first = book.sheets.first();
     QCOMPARE(first.cells.value("A1").value.toString(),
@@ -410,6 +463,8 @@ void TestAllocationsWindow::workbookHoldsTheThreeTables()
     };
     QCOMPARE(lastRow(first), transactions.rowCount());
     QCOMPARE(first.cells.value("A2").type, "n");   // TransactionID, a number
+    QCOMPARE(first.cells.value("B1").value.toString(), "Finding");
+    QVERIFY(first.cells.value("B2").value.toString().startsWith("250.00 allocated from 29"));
     QVERIFY(lastRow(book.sheets[1]) >= transactions.rowCount());
     QVERIFY(lastRow(book.sheets[2]) >= transactions.rowCount());
 }

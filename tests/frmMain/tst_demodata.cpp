@@ -47,6 +47,8 @@ void TestDemoData::demoDatabase_data()
         << "AR" << 2 << QStringLiteral("Ζαχαρίου Α.Ε.") << QStringList();
     QTest::newRow("foreign-currency customer, CJK name")
         << "AR" << 21 << QStringLiteral("山田商事株式会社 2") << faulty;
+    QTest::newRow("last customer, sums that round apart on the server alone")
+        << "AR" << 300 << QStringLiteral("大阪物産 17") << QStringList{"0.00", "0.00"};
     QTest::newRow("first supplier")
         << "AP" << 1 << QStringLiteral("Ferretería Núñez") << faulty;
     QTest::newRow("last supplier, balanced")

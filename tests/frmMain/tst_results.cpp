@@ -316,7 +316,8 @@ void TestResults::workbookReadsBackAsShown()
 
     const ReadBook book = readWorkbook(path);
     QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
-    QCOMPARE(book.sheets.size(), 1);
+    QCOMPARE(book.sheets.size(), 2);   // the grid, then where it came from
+    QCOMPARE(book.sheets.at(1).name, QStringLiteral("Source"));
     const ReadSheet &sheet = book.sheets.at(0);
     QCOMPARE(sheet.name, QStringLiteral("AR Ü-01"));
     const auto cell = [&sheet](const char *address) {

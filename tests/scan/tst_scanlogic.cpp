@@ -612,8 +612,9 @@ void TestScanLogic::reportDetailAsTheGridShows()
     sorted.sort(2, Qt::AscendingOrder);
     const QList<WorkbookSheet> sheets =
         ScanReport::sheets({"s", "d", "AP", {}, 0, false}, {PairSummary{}}, model, sorted);
-    QCOMPARE(sheets.size(), 2);
+    QCOMPARE(sheets.size(), 3);
     QCOMPARE(sheets.at(0).name, "Summary");
+    QCOMPARE(sheets.at(2).name, "Source");
     const WorkbookSheet &detail = sheets.at(1);
     QCOMPARE(detail.name, "All AP accounts");
     QCOMPARE(detail.rows, 2);
@@ -641,6 +642,18 @@ void TestScanLogic::reportDetailAsTheGridShows()
     QCOMPARE(several.at(1).columns.at(4).type, ColumnType::Decimal);
     QCOMPARE(several.at(1).columns.at(4).scale, 2);
     QCOMPARE(several.at(1).text(0, 4), "10.00");
+    QCOMPARE(several.constLast().name, "Source");
+
+    // Where the rows came from: each database and module once, in the pairs' order.
+    const QDateTime started(QDate(2026, 12, 18), QTime(9, 30));
+    const WorkbookSource source = ScanReport::source(
+        {"s", "d", "AR", started, 0, false},
+        {PairSummary{"e", "AP"}, PairSummary{"d", "AP"}, PairSummary{"e", "AR"}});
+    QCOMPARE(source.server, "s");
+    QCOMPARE(source.databases, (QStringList{"e", "d"}));
+    QCOMPARE(source.modules, (QStringList{"AP", "AR"}));
+    QVERIFY(source.account.isEmpty());
+    QCOMPARE(source.checkedAt, started);
 }
 
 QTEST_GUILESS_MAIN(TestScanLogic)

@@ -181,9 +181,12 @@ void TestScanWindow::everyAccountAsGoShowsIt_data()
 {
     QTest::addColumn<QString>("module");
     QTest::addColumn<int>("accounts");
+    // The accounts whose key ends in 1, six transactions each, and C0300's two.
+    QTest::addColumn<int>("unbalanced");
+    QTest::addColumn<int>("transactions");
     QTest::addColumn<QString>("outOfBalance");   // 250.00 + 250.00 + 0.01 + 0.01 each
-    QTest::newRow("customers") << "AR" << 300 << "15,000.60";
-    QTest::newRow("suppliers") << "AP" << 200 << "10,000.40";
+    QTest::newRow("customers") << "AR" << 300 << 31 << 30 * 6 + 2 << "15,000.60";
+    QTest::newRow("suppliers") << "AP" << 200 << 20 << 20 * 6 << "10,000.40";
 }
 
 // Every account of the module checked once, in batches that hold the template
@@ -192,6 +195,8 @@ void TestScanWindow::everyAccountAsGoShowsIt()
 {
     QFETCH(QString, module);
     QFETCH(int, accounts);
+    QFETCH(int, unbalanced);
+    QFETCH(int, transactions);
     QFETCH(QString, outOfBalance);
     QList<Account> list;
     QStringList expected;
@@ -238,11 +243,10 @@ void TestScanWindow::everyAccountAsGoShowsIt()
                  QStringLiteral("All %1 accounts checked in ").arg(accounts)),
              qPrintable(window->lblStatus->text()));
     QCOMPARE(shownRows(*window), expected);
-    // The demo's accounts whose key ends in 1, six transactions each, whose
-    // differences would sum to nothing with their signs.
+    // Differences that would sum to nothing with their signs.
     QCOMPARE(window->lblChecked->text(), QStringLiteral("%1 of %1").arg(accounts));
-    QCOMPARE(window->lblUnbalanced->text(), QString::number(accounts / 10));
-    QCOMPARE(window->lblTransactions->text(), QString::number(accounts / 10 * 6));
+    QCOMPARE(window->lblUnbalanced->text(), QString::number(unbalanced));
+    QCOMPARE(window->lblTransactions->text(), QString::number(transactions));
     QCOMPARE(window->lblTotal->text(), outOfBalance);
     QVERIFY(!window->btnResume->isEnabled());
 
@@ -605,7 +609,8 @@ void TestScanWindow::workbookHoldsTheSummaryAndEveryCell()
     window->grdResults->findChild<QAction *>(QStringLiteral("actExportWorkbook"))->trigger();
     const ReadBook book = readWorkbook(path);
     QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
-    QCOMPARE(book.sheets.size(), 2);
+    QCOMPARE(book.sheets.size(), 3);
+    QCOMPARE(book.sheets.at(2).name, QStringLiteral("Source"));
 
     const ReadSheet &summary = book.sheets.at(0);
     QCOMPARE(summary.name, QStringLiteral("Summary"));
@@ -616,8 +621,8 @@ void TestScanWindow::workbookHoldsTheSummaryAndEveryCell()
     QCOMPARE(value("B3").toString(), QStringLiteral("AR"));
     QCOMPARE(value("B6").toDouble(), 300.0);
     QCOMPARE(value("B7").toDouble(), 300.0);
-    QCOMPARE(value("B8").toDouble(), 30.0);
-    QCOMPARE(value("B9").toDouble(), 180.0);
+    QCOMPARE(value("B8").toDouble(), 31.0);    // 30 of six transactions, C0300 of two
+    QCOMPARE(value("B9").toDouble(), 182.0);
     QCOMPARE(summary.cells.value("B10").format, QStringLiteral("#,##0.00"));
     QCOMPARE(value("B11").toString(), QStringLiteral("no, every account was checked"));
     QCOMPARE(value("A13").toString(), QStringLiteral("Account"));
@@ -632,14 +637,14 @@ void TestScanWindow::workbookHoldsTheSummaryAndEveryCell()
     QCOMPARE(value("B10").toDouble(), outOfBalance.text().toDouble());
     double previous = value("D14").toDouble();
     double transactions = 0;
-    for (int row = 14; row < 14 + 30; ++row) {
+    for (int row = 14; row < 14 + 31; ++row) {
         const double total = value(QStringLiteral("D%1").arg(row)).toDouble();
         QVERIFY2(total <= previous, qPrintable(QString::number(row)));
         previous = total;
         transactions += value(QStringLiteral("C%1").arg(row)).toDouble();
     }
-    QCOMPARE(transactions, 180.0);
-    QVERIFY(!summary.cells.contains(QStringLiteral("A44")));
+    QCOMPARE(transactions, 182.0);
+    QVERIFY(!summary.cells.contains(QStringLiteral("A45")));
 
     const ReadSheet &detail = book.sheets.at(1);
     QCOMPARE(detail.name, QStringLiteral("All AR accounts"));
@@ -739,11 +744,12 @@ void TestScanWindow::severalDatabasesAndBothModules()
     QVERIFY2(window->lblStatus->text().startsWith("All 6 pairs checked in ")
                  && window->lblStatus->text().endsWith(": 4 done, 2 skipped."),
              qPrintable(window->lblStatus->text()));
-    // 30 + 20 demo accounts of six rows each, 10 + 8 trading accounts of two.
-    QCOMPARE(window->lblTransactions->text(), "336");
-    QCOMPARE(window->lblUnbalanced->text(), "68");
+    // 30 + 20 demo accounts of six rows each and C0300 of two, 10 + 8 trading
+    // accounts of two.
+    QCOMPARE(window->lblTransactions->text(), "338");
+    QCOMPARE(window->lblUnbalanced->text(), "69");
     const QAbstractItemModel *rows = window->grdResults->model();
-    QCOMPARE(rows->rowCount(), 336);
+    QCOMPARE(rows->rowCount(), 338);
     QCOMPARE(rows->headerData(0, Qt::Horizontal).toString(), "database");
     QCOMPARE(rows->headerData(1, Qt::Horizontal).toString(), "module");
     QCOMPARE(rows->headerData(2, Qt::Horizontal).toString(), "account");
@@ -814,8 +820,9 @@ void TestScanWindow::severalDatabasesAndBothModules()
     QCOMPARE(offered, QStringLiteral("127.0.0.1,%1-unbalanced.xlsx").arg(m_server.port));
     const ReadBook book = readWorkbook(path);
     QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
-    QCOMPARE(book.sheets.size(), 2);
+    QCOMPARE(book.sheets.size(), 3);
     QCOMPARE(book.sheets[1].name, "All accounts");
+    QCOMPARE(book.sheets[2].name, "Source");
     // The amounts are numbers, as in the workbook of one database.
     const ReadSheet &all = book.sheets[1];
     for (int column = 0; column < rows->columnCount(); ++column) {

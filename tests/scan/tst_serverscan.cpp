@@ -53,6 +53,8 @@ QStringList brokenAccounts(const QString &database, const QString &module)
     if (database == demo) {
         for (int d = 1; d <= (ar ? 300 : 200); d += 10)
             codes.append(code(ar ? "C" : "S", d));
+        if (ar)
+            codes.append(code("C", 300));   // sums that round apart on the server alone
     } else if (database == trading) {
         for (int d = 1; d <= (ar ? 80 : 40); ++d) {
             if (ar ? d % 8 == 3 : d % 5 == 2)
@@ -233,8 +235,9 @@ void TestServerScan::checksEveryPairAndSkipsTheOthers()
         QVERIFY2(summary.message.contains(object), qPrintable(summary.message));
     }
     QCOMPARE(summaries[0].accounts, 300);
-    QCOMPARE(summaries[0].transactions, 30 * 6);
-    QCOMPARE(summaries[0].total, QStringLiteral("15000.60"));   // 30 accounts of 500.02
+    QCOMPARE(summaries[0].transactions, 30 * 6 + 2);
+    // 30 accounts of 500.02, and C0300's 0.00 twice.
+    QCOMPARE(summaries[0].total, QStringLiteral("15000.60"));
     QCOMPARE(summaries[8].accounts, 80);
     QCOMPARE(summaries[8].transactions, 10 * 2);
 
@@ -476,7 +479,7 @@ void TestServerScan::whatTheWindowShows()
     const ScanFigures figures = scan->figures();
     QCOMPARE(figures.accounts, 300 + 200 + 80 + 40);
     QCOMPARE(figures.checked, figures.accounts);
-    QCOMPARE(figures.transactions, 30 * 6 + 20 * 6 + 10 * 2 + 8 * 2);
+    QCOMPARE(figures.transactions, 30 * 6 + 2 + 20 * 6 + 10 * 2 + 8 * 2);
     QVERIFY2(scan->statusText().startsWith(QStringLiteral("All 6 pairs checked in "))
                  && scan->statusText().endsWith(QStringLiteral(": 4 done, 2 skipped.")),
              qPrintable(scan->statusText()));

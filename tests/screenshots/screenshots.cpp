@@ -1,8 +1,8 @@
 // Screenshots of the main window (a "GO" result and the status beside it), the
-// scan window after a check of the whole demo server and the allocations window,
-// each grabbed as it draws itself offscreen. It starts the TDS test server on
-// 127.0.0.1 with the demo databases and login, as scripts/run.sh does, and drives
-// the windows as a person would. The screen's size and scale come from the
+// scan window after a check of the whole demo server and the allocations window
+// with the findings of a transaction, each grabbed as it draws itself offscreen.
+// It starts the TDS test server on 127.0.0.1 with the demo databases and login, as
+// scripts/run.sh does, and drives the windows as a person would. The screen's size and scale come from the
 // offscreen platform's configuration (scripts/screenshots.sh).
 //   screenshots FOLDER SUFFIX   writes FOLDER/<window>SUFFIX.png
 
@@ -137,6 +137,12 @@ void run(const QString &folder, const QString &suffix)
                        && allocations->grdTransactions->model()->rowCount() > 0;
             }, waitMs),
             "no allocations window");
+    // The payment with two findings: its allocation to 28 and its unposted counterpart.
+    const QAbstractItemModel *transactions = allocations->grdTransactions->model();
+    for (int at = 0; at < transactions->rowCount(); ++at) {
+        if (transactions->index(at, 0).data() == QStringLiteral("29"))
+            allocations->grdTransactions->selectRow(at);
+    }
     save(allocations, folder + QStringLiteral("/allocations-window%1.png").arg(suffix));
 }
 

@@ -1,6 +1,7 @@
 // The workbook of every grid that shows the discrepancy query's columns, exported
 // from its window and read back by an independent reader: whichever grid, the same
-// columns hold the same kind of cell.
+// columns hold the same kind of cell, and the last sheet says where the rows came
+// from.
 
 #include "allocations/AllocationsWindow.h"
 #include "allocations/AllocationsWorker.h"
@@ -12,6 +13,7 @@
 #include "support/MainWindowDriver.h"
 #include "support/ModalWatcher.h"
 #include "support/ReadWorkbook.h"
+#include "workbook/SourceSheet.h"
 
 #include <QAction>
 #include <QFile>
@@ -65,6 +67,21 @@ int rowOf(const QString &address)
     return address.mid(digits).toInt();
 }
 
+// The caption=value lines of a sheet of figures, from A1 down; the time as read.
+QStringList figureLines(const ReadSheet &sheet, QDateTime *checkedAt)
+{
+    QStringList lines;
+    for (int row = 1; sheet.cells.contains(QStringLiteral("A%1").arg(row)); ++row) {
+        const QString caption = sheet.cells.value(QStringLiteral("A%1").arg(row)).value.toString();
+        const QString value = sheet.cells.value(QStringLiteral("B%1").arg(row)).value.toString();
+        if (caption == u"Checked at")
+            *checkedAt = QDateTime::fromString(value, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        else
+            lines.append(caption + u'=' + value);
+    }
+    return lines;
+}
+
 } // namespace
 
 class TestGridWorkbooks : public QObject
@@ -99,17 +116,28 @@ void TestGridWorkbooks::sameColumnsSameCells_data()
 {
     QTest::addColumn<QString>("grid");
     QTest::addColumn<QString>("sheet");   // the one that holds the grid's rows
-    QTest::newRow("main window") << "main" << "AR C0001";
-    QTest::newRow("scan of one database") << "scan" << "All AR accounts";
-    QTest::newRow("scan of several databases") << "scan of several" << "All accounts";
-    QTest::newRow("allocations") << "allocations" << "Transactions";
+    QTest::addColumn<QStringList>("source");   // the Source sheet but its time and program
+    const QString demoAr = QStringLiteral("Database=DemoAccounts|Module=AR");
+    const QString account = QStringLiteral("|Account=C0001 Müller & Söhne");
+    QTest::newRow("main window") << "main" << "AR C0001" << (demoAr + account).split(u'|');
+    QTest::newRow("scan of one database")
+        << "scan" << "All AR accounts" << demoAr.split(u'|');
+    QTest::newRow("scan of several databases")
+        << "scan of several" << "All accounts"
+        << QStringList{"Databases=DemoAccounts, DemoTrading", "Module=AR"};
+    QTest::newRow("allocations")
+        << "allocations" << "Transactions" << (demoAr + account).split(u'|');
 }
 
 void TestGridWorkbooks::sameColumnsSameCells()
 {
     QFETCH(QString, grid);
     QFETCH(QString, sheet);
+    QFETCH(QStringList, source);
 
+    // The Source sheet's time is when the rows were read (a scan: when it started),
+    // to the second.
+    const QDateTime before = QDateTime::currentDateTime().addMSecs(-999);
     ModalWatcher watcher;
     TformMain main;
     showConnected(main, watcher, m_server.login(demo));
@@ -141,6 +169,9 @@ void TestGridWorkbooks::sameColumnsSameCells()
         view = allocations->grdTransactions;
     }
     QVERIFY(view->model()->rowCount() > 0);
+    // Exported more than a second after the rows were read, which the time says.
+    const QDateTime read = QDateTime::currentDateTime();
+    QTest::qWait(1100);
 
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("grid.xlsx"));
@@ -155,6 +186,14 @@ void TestGridWorkbooks::sameColumnsSameCells()
                                     [&sheet](const ReadSheet &read) { return read.name == sheet; });
     QVERIFY2(found != book.sheets.cend(), qPrintable(sheet));
     const QMap<QString, ReadCell> &cells = found->cells;
+
+    QCOMPARE(book.sheets.last().name, "Source");
+    QDateTime checkedAt;
+    const QStringList lines = figureLines(book.sheets.last(), &checkedAt);
+    QCOMPARE(lines, QStringList{"Server=127.0.0.1," + QString::number(m_server.port)} + source
+                        + QStringList{"Program=" + SourceSheet::program()});
+    QVERIFY2(checkedAt >= before && checkedAt <= read,
+             qPrintable(checkedAt.toString(Qt::ISODate)));
 
     // The title row, then each column's cells: every one of the kind, and some.
     QMap<QString, int> columns;

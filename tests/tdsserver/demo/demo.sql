@@ -11,14 +11,24 @@
 --     * sums of 100.00 against 99.99: two rows, +0.01 and -0.01;
 --     * sums of 10.006 against 10.004, which round to 10.01 and 10.00: two rows
 --       whose difference shows as 0.00.
+--   The payment of the first case also allocated 30.00 to a transaction that was
+--   never posted (its key has no row in PostAR), and got the 30.00 back: that
+--   pair balances, and is not listed, but the allocations window names it.
 --   The same account also holds balanced transactions (several allocations per
 --   side among them) and sums of 10.004 against 10.001, which round to the same
 --   cents: none of these are listed.
+--   The last customer, C0300, keeps its books in amounts of a trillion: a payment
+--   of 1,000,000,000,000.719 and 5.276 allocated to an invoice that allocated
+--   1,000,000,000,005.996 back. The sums agree to below a cent, and exactly they
+--   round to the same cents, but the server adds FLOAT amounts in binary and its
+--   two sums round to ...5.99 and ...6.00: "GO" lists both with a difference of
+--   0.00.
 --   Every other account balances: "GO" shows the column titles and no rows.
 --
 -- 300 customers and 200 suppliers, named in accented Latin, Greek and CJK
 -- scripts. Transactions of account d in module AR have the keys d*20 + 0..17,
--- in module AP 100000 + d*20 + 0..17: invoices on even keys, payments on odd ones.
+-- in module AP 100000 + d*20 + 0..17: invoices on even keys, payments on odd ones;
+-- d*20 + 19 is the transaction that was never posted.
 --
 -- The allocation table and PostAR get the further columns a ledger has, in the types
 -- a ledger gives them, so that the allocations window shows real-looking rows: dates
@@ -104,10 +114,23 @@ faulty(module, dclink, fromId, toId, amount, rate) AS (
     UNION ALL SELECT module, dclink, base + 17, base + 16, 10.006, rate
               FROM acct WHERE dclink % 10 = 1
     UNION ALL SELECT module, dclink, base + 16, base + 17, 10.004, rate
-              FROM acct WHERE dclink % 10 = 1)
+              FROM acct WHERE dclink % 10 = 1
+    UNION ALL SELECT module, dclink, base + 9, base + 19, 30.00, rate
+              FROM acct WHERE dclink % 10 = 1
+    UNION ALL SELECT module, dclink, base + 19, base + 9, 30.00, rate
+              FROM acct WHERE dclink % 10 = 1),
+-- C0300's sums that only the server's binary addition tells apart.
+trillion(module, dclink, fromId, toId, amount, rate) AS (
+    SELECT module, dclink, base + 17, base + 16, 1000000000000.719, rate
+    FROM acct WHERE module = 'AR' AND dclink = 300
+    UNION ALL SELECT module, dclink, base + 17, base + 16, 5.276, rate
+              FROM acct WHERE module = 'AR' AND dclink = 300
+    UNION ALL SELECT module, dclink, base + 16, base + 17, 1000000000005.996, rate
+              FROM acct WHERE module = 'AR' AND dclink = 300)
 INSERT INTO Allocs(module, dclink, iFromRecID, iToRecID, fAmount, fAmountForeign)
 SELECT module, dclink, fromId, toId, amount, round(amount * rate, 2)
-FROM (SELECT * FROM balanced UNION ALL SELECT * FROM split UNION ALL SELECT * FROM faulty);
+FROM (SELECT * FROM balanced UNION ALL SELECT * FROM split UNION ALL SELECT * FROM faulty
+      UNION ALL SELECT * FROM trillion);
 
 -- Each allocation dated by the later of its two transactions, at a time of day of
 -- its own, with a reference of its own, what it allocates, and every thirteenth one
