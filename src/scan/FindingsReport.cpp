@@ -65,8 +65,8 @@ AccountFindings of(const ListedAccount &account, const AllocationsFound &found)
 {
     const QList<AllocationsTables::Transaction> transactions =
         AllocationsTables::transactions(found.allocations);
-    const ResultTable summary = AllocationsTables::summary(found, transactions);
-    const QList<QStringList> findings = TransactionFindings::of(found, transactions);
+    const ResultTable summary = AllocationsTables::summary(
+        found, transactions, TransactionFindings::of(found, transactions));
     // Where each column of the sheet stands in the summary (-1: not there).
     const QHash<int, int> from{
         {KeyColumn, summary.columnIndex(QStringLiteral("TransactionID"))},
@@ -75,6 +75,7 @@ AccountFindings of(const ListedAccount &account, const AllocationsFound &found)
         {FromColumn, summary.columnIndex(QStringLiteral("AllocatedTo"))},
         {ToColumn, summary.columnIndex(QStringLiteral("AllocatedFrom"))},
         {DifferenceColumn, summary.columnIndex(QStringLiteral("Trandifference"))},
+        {FindingColumn, summary.columnIndex(QStringLiteral("Finding"))},
     };
     AccountFindings result;
     for (auto it = from.cbegin(); it != from.cend(); ++it) {
@@ -89,7 +90,6 @@ AccountFindings of(const ListedAccount &account, const AllocationsFound &found)
                                                           summary.columns[it.value()]);
             }
         }
-        cells[FindingColumn] = findings.value(row).join(QStringLiteral("; "));
         result.rows.append(cells);
     }
     if (result.rows.isEmpty()) {

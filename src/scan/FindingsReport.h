@@ -16,8 +16,9 @@ class ScanModel;
 // The findings report of a scan: every account the scan listed, read again through
 // the allocations window's two statements, as one sheet "Findings" with one row per
 // unbalanced transaction and why it is out, then the sheet "Source". A
-// transaction's findings share its row, joined by "; ", so that its amounts stand
-// once and a column's sum or a filter's count is the transactions'.
+// transaction's findings share its row, joined as the allocations window's
+// Finding column joins them (a finding may hold "; " itself), so that its amounts
+// stand once and a column's sum or a filter's count is the transactions'.
 namespace FindingsReport {
 
 // An account a scan listed, and the database it is in.

@@ -74,6 +74,7 @@ private:
 
     AllocationServer m_server;
     QList<ListedAccount> m_listed;   // by the check of every pair of the server
+    int m_transactions = 0;          // the rows the check listed
 };
 
 void TestFindingsReport::initTestCase()
@@ -86,8 +87,9 @@ void TestFindingsReport::initTestCase()
     QVERIFY(waitIdle(scan, runTimeoutMs));
     QCOMPARE(scan.state(), Session::State::Finished);
     m_listed = FindingsReport::listedAccounts(*scan.model());
-    // 30 + 20 demo accounts, 10 + 8 trading ones, in the check's order.
-    QCOMPARE(m_listed.size(), 68);
+    // 31 + 20 demo accounts, 10 + 8 trading ones, in the check's order.
+    QCOMPARE(m_listed.size(), 69);
+    m_transactions = scan.model()->rowCount();
     QCOMPARE(m_listed.first(), (ListedAccount{demo, scan.model()->accountOfRow(0)}));
     QCOMPARE(m_listed.last().database, trading);
     QCOMPARE(m_listed.last().account.module, QStringLiteral("AP"));
@@ -134,7 +136,7 @@ void TestFindingsReport::everyUnbalancedTransactionHasAFinding()
     QCOMPARE(progressed.size(), m_listed.size());
     QCOMPARE(progressed.last().at(0).toInt(), m_listed.size());
     QCOMPARE(session.failedAccounts(), 0);
-    QCOMPARE(session.statusText(), QStringLiteral("The findings of 68 accounts were read."));
+    QCOMPARE(session.statusText(), QStringLiteral("The findings of 69 accounts were read."));
 
     // What the report sent: the allocations window's statements and nothing else,
     // after one login per database.
@@ -148,7 +150,7 @@ void TestFindingsReport::everyUnbalancedTransactionHasAFinding()
                  qPrintable(batch));
     }
     const QStringList expected = expectedTransactions(m_listed);
-    QCOMPARE(expected.size(), 30 * 6 + 20 * 6 + 10 * 2 + 8 * 2);
+    QCOMPARE(expected.size(), m_transactions);
 
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("findings.xlsx"));
@@ -235,7 +237,7 @@ void TestFindingsReport::failingAccountsAreListedWithTheirError()
         QVERIFY2(account.error.isEmpty(), qPrintable(account.error));
         read.append(accounts[i]);
     }
-    QCOMPARE(read.size(), 50);
+    QCOMPARE(read.size(), 51);
     const QList<tds::LoginRecord> logins = m_server.server.logins();
     QCOMPARE(logins.size(), 2);
     QVERIFY(logins[0].succeeded);

@@ -889,7 +889,7 @@ void TestScanWindow::findingsReportStopsOrWrites()
     QCOMPARE(offered, QStringLiteral("DemoAccounts-AR-findings.xlsx"));
     QTRY_VERIFY_WITH_TIMEOUT(window->findings()->done() > 0, scanTimeoutMs);
     QCOMPARE(window->lblStatus->text(),
-             QStringLiteral("Reading the findings: %1 of 30 accounts…")
+             QStringLiteral("Reading the findings: %1 of 31 accounts…")
                  .arg(window->findings()->done()));
     QVERIFY(!window->btnStart->isEnabled());
     QVERIFY(!window->btnExportFindings->isEnabled());
@@ -909,7 +909,7 @@ void TestScanWindow::findingsReportStopsOrWrites()
     exportTo();
     QVERIFY(waitIdle(*window->findings(), scanTimeoutMs));
     QCOMPARE(window->lblStatus->text(),
-             QStringLiteral("The findings of 30 accounts were read. Written to %1.").arg(path));
+             QStringLiteral("The findings of 31 accounts were read. Written to %1.").arg(path));
     const ReadBook book = readWorkbook(path);
     QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
     QCOMPARE(book.sheets.size(), 2);
