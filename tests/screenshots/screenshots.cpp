@@ -1,25 +1,34 @@
-// Screenshots of the main window (a "GO" result and the status beside it), the
-// scan window after a check of the whole demo server and the allocations window
-// with the findings of a transaction, each grabbed as it draws itself offscreen.
-// It starts the TDS test server on 127.0.0.1 with the demo databases and login, as
-// scripts/run.sh does, and drives the windows as a person would. The screen's size and scale come from the
+// Screenshots of the connection dialog filled in for the demo, the main window (a
+// "GO" result and the status beside it), the scan window after a check of the
+// whole demo server and the allocations window with the findings of a transaction,
+// each grabbed as it draws itself offscreen. It starts the TDS test server on
+// 127.0.0.1 with the demo databases and login, as scripts/run.sh does, and drives
+// the windows as a person would. The screen's size and scale come from the
 // offscreen platform's configuration (scripts/screenshots.sh).
-//   screenshots FOLDER SUFFIX   writes FOLDER/<window>SUFFIX.png
+//   screenshots FOLDER SUFFIX [WORKBOOK]
+// writes FOLDER/<window>SUFFIX.png, and with WORKBOOK the findings report of the
+// whole server ("Export findings…" after the check) to that file.
 
+#include "DBConnect/TformDBConnect.h"
 #include "allocations/AllocationsWindow.h"
 #include "frmMain/LookupCombo.h"
 #include "frmMain/TformMain.h"
+#include "scan/FindingsSession.h"
 #include "scan/PairChooser.h"
 #include "scan/ScanWindow.h"
 #include "support/DialogDriver.h"
 #include "support/MainWindowDriver.h"
 #include "support/ModalWatcher.h"
+#include "support/SessionWait.h"
 #include "tdsserver/TdsServer.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
@@ -71,7 +80,45 @@ T *topLevel()
     return nullptr;
 }
 
-void run(const QString &folder, const QString &suffix)
+// Shows the main window; its start-up prompt is filled in with values, grabbed to
+// shot, and "OK" pressed. Returns once the first account list is read.
+void connectWith(TformMain &main, ModalWatcher &watcher, const PageValues &values,
+                 const QString &shot)
+{
+    bool saved = false;
+    watcher.onNext<TformDBConnect>([values, shot, &saved](TformDBConnect *dialog) {
+        fillMssqlPage(*dialog, values);
+        dialog->btnOK->setFocus();
+        try {
+            save(dialog, shot);
+            saved = true;
+        } catch (const std::runtime_error &) {
+            // said below, outside the dialog's event loop
+        }
+        dialog->btnOK->click();
+    });
+    main.show();
+    require(waitIdle(main), "the start-up did not end");
+    require(saved, "cannot write the screenshot of the connection dialog");
+}
+
+// "Export findings…" of the scan window, the file dialog answered with path; returns
+// once the report is written.
+void exportFindings(ScanWindow *scan, const QString &path)
+{
+    ModalWatcher watcher;
+    watcher.onNext<QFileDialog>([path](QFileDialog *dialog) {
+        dialog->selectFile(path);
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    QTest::mouseClick(scan->btnExportFindings, Qt::LeftButton);
+    require(waitIdle(*scan->findings(), waitMs), "the findings report did not end");
+    require(QFile::exists(path), "the findings report was not written");
+    std::printf("%s: the findings report (%s)\n", qPrintable(path),
+                qPrintable(scan->lblStatus->text()));
+}
+
+void run(const QString &folder, const QString &suffix, const QString &workbook)
 {
     const QString user = QStringLiteral("demo");
     const QString database = QStringLiteral("DemoAccounts");
@@ -95,7 +142,8 @@ void run(const QString &folder, const QString &suffix)
     values.password = user;
     values.database = database;
     values.trustServerCertificate = true;   // the demo server's certificate is self-signed
-    showConnected(main, watcher, values);
+    connectWith(main, watcher, values,
+                folder + QStringLiteral("/connection-dialog%1.png").arg(suffix));
     chooseModule(main, 0);   // AR
     const int account = main.wwDBLookupCombo1->findText(QStringLiteral("C0001"));
     require(account >= 0, "no account C0001");
@@ -118,6 +166,8 @@ void run(const QString &folder, const QString &suffix)
     require(QTest::qWaitFor([scan] { return !scan->running(); }, waitMs),
             "the scan did not end");
     save(scan, folder + QStringLiteral("/scan-window%1.png").arg(suffix));
+    if (!workbook.isEmpty())
+        exportFindings(scan, workbook);
 
     // Enter on the first row of the main window's account opens its allocations.
     const QAbstractItemModel *rows = scan->grdResults->model();
@@ -152,12 +202,13 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     const QStringList args = QApplication::arguments();
-    if (args.size() != 3) {
-        std::fprintf(stderr, "usage: screenshots FOLDER SUFFIX\n");
+    if (args.size() != 3 && args.size() != 4) {
+        std::fprintf(stderr, "usage: screenshots FOLDER SUFFIX [WORKBOOK]\n");
         return 2;
     }
     try {
-        run(QDir(args[1]).absolutePath(), args[2]);
+        run(QDir(args[1]).absolutePath(), args[2],
+            args.size() == 4 ? QFileInfo(args[3]).absoluteFilePath() : QString());
     } catch (const std::exception &error) {
         std::fprintf(stderr, "screenshots: %s\n", error.what());
         return 1;
