@@ -29,11 +29,12 @@ JSON
 shoot "" 1024 768 1 "$work/findings.xlsx"
 shoot "-2x" 1024 768 2
 
-# The workbook prints landscape, one page wide: its first page at 80 dpi. LibreOffice
-# keeps its profile in the throw-away folder, not in the home folder.
+# The workbook prints landscape, one page wide; its long findings make the print small,
+# so its first page is drawn at 200 dpi (at 80 dpi the text is a few pixels high).
+# LibreOffice keeps its profile in the throw-away folder, not in the home folder.
 soffice -env:UserInstallation="file://$work/lo" --headless --convert-to pdf \
     --outdir "$work" "$work/findings.xlsx" >/dev/null
-pdftoppm -png -r 80 -f 1 -l 1 -singlefile "$work/findings.pdf" docs/findings-workbook
+pdftoppm -png -r 200 -f 1 -l 1 -singlefile "$work/findings.pdf" docs/findings-workbook
 
 optipng -quiet -o2 docs/connection-dialog*.png docs/main-window*.png docs/scan-window*.png \
     docs/allocations-window*.png docs/findings-workbook.png
