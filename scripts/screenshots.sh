@@ -23,7 +23,9 @@ shoot() {
               "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": $4}]}
 JSON
     # A message box (a refused connection) waits for a click no one gives: time out.
-    QT_QPA_PLATFORM="offscreen:configfile=$work/screen.json" timeout 300 \
+    # Qt's own file dialog keeps its history under XDG_CONFIG_HOME: the throw-away folder.
+    XDG_CONFIG_HOME="$work/config" \
+        QT_QPA_PLATFORM="offscreen:configfile=$work/screen.json" timeout 300 \
         build/default/tests/screenshots/screenshots docs "$1" ${5:+"$5"}
 }
 shoot "" 1024 768 1 "$work/findings.xlsx"
