@@ -318,6 +318,8 @@ bool PacketChannel::pollAttention()
 bool PacketChannel::acknowledgeAttention()
 {
     m_attention = false;
+    if (m_onAcknowledge)
+        m_onAcknowledge();
     QByteArray done;
     tokens::appendDone(done, tokens::DoneAttention, tokens::NoStatement);
     return sendPackets(done.constData(), done.size(), true);

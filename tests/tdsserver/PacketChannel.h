@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -93,6 +94,9 @@ public:
     SendResult send(const TdsReply &reply, int rowLimit = -1);
     // A reply that is only DONE(attention), for an attention that interrupted nothing.
     bool acknowledgeAttention();
+    // Called before every acknowledgement goes out, so that whoever counts attentions
+    // has counted it by the time the client reads it.
+    void onAcknowledge(std::function<void()> call) { m_onAcknowledge = std::move(call); }
     // Ends the reply that an attention interrupted after `sent` bytes of it (none: the
     // request had no reply yet) with a DONE, then acknowledges in a message of its own.
     bool endInterrupted(const TdsReply &reply = {}, qsizetype sent = 0);
@@ -124,6 +128,7 @@ private:
     bool m_peerGone = false;
     qint64 m_received = 0;
     std::unique_ptr<TlsSession> m_tls;
+    std::function<void()> m_onAcknowledge;
 };
 
 } // namespace tds

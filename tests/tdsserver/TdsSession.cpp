@@ -22,6 +22,7 @@ TdsSession::TdsSession(int fd, quint16 spid, ServerState &state,
     , m_state(state)
     , m_stopping(stopping)
 {
+    m_channel.onAcknowledge([this] { m_state.recordAttention(); });
 }
 
 bool TdsSession::delay(int ms, bool throughAttention)
@@ -164,7 +165,7 @@ bool TdsSession::answerBatch(const QByteArray &payload)
         faults.batchDelayMs = 0;
     if (!delay(faults.batchDelayMs + faults.latencyMs, faults.ignoreAttention)) {
         if (m_channel.attentionPending())
-            return endInterrupted();
+            return m_channel.endInterrupted();
         return false;
     }
     TdsReply reply;
@@ -183,28 +184,14 @@ bool TdsSession::answerBatch(const QByteArray &payload)
         }
     }
     if (m_channel.attentionPending())
-        return endInterrupted();
+        return m_channel.endInterrupted();
     if (m_stopping || m_channel.peerGone())
         return false;
     const auto sent = m_channel.send(reply, faults.closeAfterRows);
-    if (sent == PacketChannel::SendResult::Cancelled)
-        m_state.recordAttention();
     if (sent == PacketChannel::SendResult::Dropped && !m_channel.peerGone())
         return close(QStringLiteral("dropped after %1 rows, as the faults ask")
                          .arg(faults.closeAfterRows));
     return sent != PacketChannel::SendResult::Dropped;
-}
-
-bool TdsSession::endInterrupted()
-{
-    m_state.recordAttention();
-    return m_channel.endInterrupted();
-}
-
-bool TdsSession::acknowledgeAttention()
-{
-    m_state.recordAttention();
-    return m_channel.acknowledgeAttention();
 }
 
 bool TdsSession::close(const QString &why)
@@ -264,7 +251,7 @@ void TdsSession::serve()
             ok = answerBatch(message->payload);
             break;
         case PacketChannel::Attention:
-            ok = acknowledgeAttention();
+            ok = m_channel.acknowledgeAttention();
             break;
         case PacketChannel::Rpc:
         case PacketChannel::TransactionManager:

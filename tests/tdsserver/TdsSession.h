@@ -28,8 +28,6 @@ private:
     bool answerBatch(const QByteArray &payload);
     bool close(const QString &why);   // false, with why the connection closes
     void refuseTooLarge();
-    bool acknowledgeAttention();   // and logs it
-    bool endInterrupted();         // a request with no reply yet; logs the attention
     // Waits ms unless the client cancels (unless throughAttention), leaves or the
     // server stops; true when it waited.
     bool delay(int ms, bool throughAttention = false);

@@ -1336,7 +1336,7 @@ void TestTdsServer::attentionEndsTheReplyBeforeItsAcknowledgement()
     QCOMPARE(acknowledgement->size(), 13);
     QCOMPARE(quint8(acknowledgement->at(0)), quint8(0xFD));
     QVERIFY(quint8(acknowledgement->at(1)) & 0x20);
-    QTRY_COMPARE(m_server.attentions(), 1);   // counted once the reply is sent
+    QCOMPARE(m_server.attentions(), 1);   // counted before the acknowledgement goes out
 
     m_server.setFaults({});
     client.sendBatch(QStringLiteral("select v from Wide"));
