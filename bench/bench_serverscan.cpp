@@ -9,24 +9,16 @@
 #include "data/ConnectionString.h"
 #include "scan/ScanPairs.h"
 #include "scan/ScanSession.h"
+#include "tdsserver/DemoDatabases.h"
 #include "tdsserver/TdsServer.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QFile>
 
 #include <cstdio>
 #include <stdexcept>
 
 namespace {
-
-QString script(const char *path)
-{
-    QFile file(QString::fromUtf8(path));
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(std::string("cannot read ") + path);
-    return QString::fromUtf8(file.readAll());
-}
 
 // One whole check; the transactions found, or -1 unless it finished with four
 // pairs done and two skipped.
@@ -62,10 +54,8 @@ int main(int argc, char **argv)
     try {
         tds::TdsServer server;
         server.addLogin(QStringLiteral("bench"), QStringLiteral("bench"),
-                        QStringLiteral("DemoAccounts"));
-        server.addDatabase(QStringLiteral("DemoAccounts"), script(DEMO_SQL));
-        server.addDatabase(QStringLiteral("DemoTrading"), script(TRADING_SQL));
-        server.addDatabase(QStringLiteral("Payroll"), script(PAYROLL_SQL));
+                        tds::demodatabases::accounts);
+        tds::demodatabases::addAll(server);
         const quint16 port = server.start();
         std::printf("bench_serverscan: the demo's three databases, AR and AP (6 pairs, "
                     "620 accounts)\n");

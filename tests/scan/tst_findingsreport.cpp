@@ -18,6 +18,7 @@
 #include "support/AllocationServer.h"
 #include "support/ReadWorkbook.h"
 #include "support/SessionWait.h"
+#include "tdsserver/DemoDatabases.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -30,15 +31,9 @@ using FindingsReport::ListedAccount;
 namespace {
 
 constexpr int runTimeoutMs = 120000;
-const QString demo = QStringLiteral("DemoAccounts");
-const QString trading = QStringLiteral("DemoTrading");
-const QString payroll = QStringLiteral("Payroll");
-
-QString script(const char *path)
-{
-    QFile file(QString::fromUtf8(path));
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
+const QString &demo = tds::demodatabases::accounts;
+const QString &trading = tds::demodatabases::trading;
+const QString &payroll = tds::demodatabases::payroll;
 
 // "DemoAccounts AR C0001 20": an account's transaction.
 QString transactionId(const ListedAccount &listed, const QString &key)
@@ -79,9 +74,7 @@ private:
 
 void TestFindingsReport::initTestCase()
 {
-    m_server.server.addDatabase(demo, script(DEMO_SQL));
-    m_server.server.addDatabase(trading, script(TRADING_SQL));
-    m_server.server.addDatabase(payroll, script(PAYROLL_SQL));
+    tds::demodatabases::addAll(m_server.server);
     ScanSession scan(connectionString(), QStringLiteral("AR"), {});
     scan.start(ScanPairs::chosen({demo, payroll, trading}, {"AR", "AP"}));
     QVERIFY(waitIdle(scan, runTimeoutMs));

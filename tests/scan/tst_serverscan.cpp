@@ -17,8 +17,8 @@
 #include "sessions/BackgroundTask.h"
 #include "support/AllocationServer.h"
 #include "support/GoSteps.h"
+#include "tdsserver/DemoDatabases.h"
 
-#include <QFile>
 #include <QtTest>
 
 #include <algorithm>
@@ -30,15 +30,9 @@ using PairState = PairSummary::State;
 namespace {
 
 constexpr int scanTimeoutMs = 120000;
-const QString demo = QStringLiteral("DemoAccounts");
-const QString trading = QStringLiteral("DemoTrading");
-const QString payroll = QStringLiteral("Payroll");
-
-QString script(const char *path)
-{
-    QFile file(QString::fromUtf8(path));
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
+const QString &demo = tds::demodatabases::accounts;
+const QString &trading = tds::demodatabases::trading;
+const QString &payroll = tds::demodatabases::payroll;
 
 QString code(const QString &prefix, int dclink)
 {
@@ -141,9 +135,7 @@ private:
 
 void TestServerScan::initTestCase()
 {
-    m_server.server.addDatabase(demo, script(DEMO_SQL));
-    m_server.server.addDatabase(trading, script(TRADING_SQL));
-    m_server.server.addDatabase(payroll, script(PAYROLL_SQL));
+    tds::demodatabases::addAll(m_server.server);
     Connection connection;
     connection.setParams(m_server.params(demo));
     Query lookup(connection);
@@ -277,7 +269,7 @@ void TestServerScan::namesNoConnectionStringCarries_data()
     QTest::addColumn<QString>("script");
     QTest::addColumn<bool>("online");
     QTest::addColumn<QString>("state");
-    const QString trades = script(TRADING_SQL);
+    const QString trades = tds::demodatabases::script(trading);
     QTest::newRow("{weird}") << QStringLiteral("{weird}") << trades << true << "done";
     QTest::newRow("reads as ;DRIVER= in the driver manager")
         << QStringLiteral("x\u043B") + evil << trades << true << "done";
@@ -287,8 +279,8 @@ void TestServerScan::namesNoConnectionStringCarries_data()
         << QStringLiteral("x\u043BDMConnAttr=SQL_ATTR_CURRENT_CATALOG=master") << trades
         << true << "done";
     QTest::newRow("reads as ;DSN=, not an accounting database")
-        << QStringLiteral("x\u043BDSN=NoSuchSource") << script(PAYROLL_SQL) << true
-        << "skipped: not an accounting database";
+        << QStringLiteral("x\u043BDSN=NoSuchSource") << tds::demodatabases::script(payroll)
+        << true << "skipped: not an accounting database";
     QTest::newRow("{weird} offline")
         << QStringLiteral("{weird} offline") << trades << false
         << "skipped: the login cannot open this database";

@@ -20,6 +20,7 @@
 #include "support/MainWindowDriver.h"
 #include "support/ModalWatcher.h"
 #include "support/SessionWait.h"
+#include "tdsserver/DemoDatabases.h"
 #include "tdsserver/TdsServer.h"
 
 #include <QApplication>
@@ -43,14 +44,6 @@ using namespace TestSupport;
 namespace {
 
 constexpr int waitMs = 120000;
-
-QString script(const char *path)
-{
-    QFile file(QString::fromUtf8(path));
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(std::string("cannot read ") + path);
-    return QString::fromUtf8(file.readAll());
-}
 
 void require(bool condition, const char *what)
 {
@@ -121,12 +114,10 @@ void exportFindings(ScanWindow *scan, const QString &path)
 void run(const QString &folder, const QString &suffix, const QString &workbook)
 {
     const QString user = QStringLiteral("demo");
-    const QString database = QStringLiteral("DemoAccounts");
+    const QString &database = tds::demodatabases::accounts;
     tds::TdsServer server;
     server.addLogin(user, user, database);
-    server.addDatabase(database, script(DEMO_SQL));
-    server.addDatabase(QStringLiteral("DemoTrading"), script(TRADING_SQL));
-    server.addDatabase(QStringLiteral("Payroll"), script(PAYROLL_SQL));
+    tds::demodatabases::addAll(server);
     quint16 port = 0;
     try {
         port = server.start(1433);   // the usual port, so no custom port shows
